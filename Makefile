@@ -15,6 +15,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	$(PYTHON) scripts/check-layers
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(PYTEST_ENV) PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) -m pytest -q tests/python
 

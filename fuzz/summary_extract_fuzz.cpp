@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "json_text.hpp"
-#include "summary_shape_extract.hpp"
-#include "summary_text_extract.hpp"
+#include "base/json_text.hpp"
+#include "inspect/summary_shape_extract.hpp"
+#include "inspect/summary_text_extract.hpp"
 
 using namespace varnex;
 

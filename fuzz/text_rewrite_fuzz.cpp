@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "table_rewrite.hpp"
-#include "text_rewrite.hpp"
-#include "xml_events.hpp"
+#include "text/table_rewrite.hpp"
+#include "text/text_rewrite.hpp"
+#include "xml/xml_events.hpp"
 
 using namespace varnex;
 

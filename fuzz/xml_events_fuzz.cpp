@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "xml_events.hpp"
-#include "xml_helpers.hpp"
+#include "xml/xml_events.hpp"
+#include "xml/xml_helpers.hpp"
 
 using namespace varnex::xml;
 

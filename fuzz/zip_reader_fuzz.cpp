@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "zip_archive.hpp"
+#include "package/zip_archive.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto reader = varnex::zip::ArchiveReader::open_memory(std::span<const std::uint8_t>(data, size));

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "error.hpp"
-#include "json_text.hpp"
+#include "base/error.hpp"
+#include "base/json_text.hpp"
 
 namespace varnex::py {
 

@@ -1,10 +1,10 @@
 // Group 1: build facts, package inspection and round trip, slide structure, text and tables.
 #include "call_frame.hpp"
-#include "package_io.hpp"
+#include "package/package_io.hpp"
 #include "registration.hpp"
-#include "summary_package_extract.hpp"
-#include "table_rewrite.hpp"
-#include "text_rewrite.hpp"
+#include "inspect/summary_package_extract.hpp"
+#include "text/table_rewrite.hpp"
+#include "text/text_rewrite.hpp"
 
 namespace varnex::py {
 

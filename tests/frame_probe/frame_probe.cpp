@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "call_frame.hpp"
-#include "package_io.hpp"
-#include "xml_events.hpp"
+#include "package/package_io.hpp"
+#include "xml/xml_events.hpp"
 
 namespace varnex::py {
 
