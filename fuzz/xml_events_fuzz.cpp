@@ -25,7 +25,7 @@ void check_rewritten_tag(const Event& event) {
     const OwnedTag tag = rewrite_event_attributes(event, {{"id", "a\"&<'>"}, {"x:new", "1"}});
     Writer writer;
     writer.write_tag(tag);
-    const std::string text = writer.take();
+    const std::string text = writer.finish().value_or(std::string());
     Reader reader(text);
     const auto again = reader.next();
     FUZZ_CHECK(again && again->is_start_like() && again->name == event.name);
@@ -69,7 +69,7 @@ void read_all(std::string_view input, ReaderOptions options) {
         if (event->kind == EventKind::Reference) (void)xml_reference_content(*event);
         if (event->kind == EventKind::Text) (void)xml_text_content(*event);
     }
-    if (!options.trim_text) FUZZ_CHECK(writer.buffer() == input.substr(0, reader.offset()));
+    if (!options.trim_text) FUZZ_CHECK(writer.unchecked_buffer() == input.substr(0, reader.offset()));
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ Result<XmlRoundTripRecord> probe_xml_roundtrip(ByteView data) {
         writer.write(event);
         ++record.events;
     }
-    const std::string out = writer.take();
+    VARNEX_TRY_ASSIGN(const std::string out, writer.finish());
     record.bytes = out.size();
     record.identical = out == text;
     return record;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
 #include <tl/expected.hpp>
 
 namespace varnex {
@@ -34,6 +35,34 @@ inline tl::unexpected<VarnexError> xml_text_decode_error(std::string message) {
 }
 inline tl::unexpected<VarnexError> invalid_input(std::string message) {
     return make_error(ErrorKind::InvalidInput, std::move(message));
+}
+
+// ---- The messages every layer shares, each written once with its kind -----------------------
+
+// "{subject} {value} was not found" (for example "slide index 3 was not found"): an index, id or
+// part the caller named does not exist. Invalid input, except where the missing thing is a
+// structure of the package rather than an argument: one layout index is looked up while
+// reading the package, and is an xml text decode error there (slide_inventory).
+template <class Value>
+tl::unexpected<VarnexError> not_found(std::string_view subject, const Value& value) {
+    return invalid_input(fmt::format("{} {} was not found", subject, value));
+}
+template <class Value>
+tl::unexpected<VarnexError> not_found_in_package(std::string_view subject, const Value& value) {
+    return xml_text_decode_error(fmt::format("{} {} was not found", subject, value));
+}
+// An entry the package's own lists name but the archive lacks (a zip error).
+template <class Value>
+tl::unexpected<VarnexError> not_found_in_archive(std::string_view subject, const Value& value) {
+    return zip_error(fmt::format("{} {} was not found", subject, value));
+}
+// "expected closing marker {marker}": a located element or part lacks its end.
+inline tl::unexpected<VarnexError> missing_closing_marker(std::string_view marker) {
+    return xml_text_decode_error(fmt::format("expected closing marker {}", marker));
+}
+// "unexpected end of XML while {activity}" (for example "rewriting text body").
+inline tl::unexpected<VarnexError> end_of_xml_while(std::string_view activity) {
+    return xml_text_decode_error(fmt::format("unexpected end of XML while {}", activity));
 }
 
 // An operating-system error as the system describes it: "{strerror} (os error {errno})".

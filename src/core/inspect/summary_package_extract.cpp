@@ -131,7 +131,7 @@ Result<PresentationSummary> summarize_presentation(const std::string& path) {
 Result<SlideSummary> summarize_slide_at_index(const std::string& path, std::uint64_t slide_index) {
     VARNEX_TRY_ASSIGN(Package package, open_package(path));
     VARNEX_TRY_ASSIGN(const auto part, slide_part_at_index(package, slide_index));
-    if (!part) return invalid_input(fmt::format("slide index {} was not found", slide_index));
+    if (!part) return not_found("slide index", slide_index);
     return summarize_slide_part(package, *part);
 }
 

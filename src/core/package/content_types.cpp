@@ -14,20 +14,24 @@ constexpr std::string_view kTypesEnd = "</Types>";
 
 // Inserts `element` before the last "</Types>" unless `probe` already occurs.
 Result<std::string> ensure_declaration(std::string_view content_types, std::string_view probe,
-                                       std::string_view element) {
+                                       const Result<std::string>& element) {
     if (content_types.find(probe) != std::string_view::npos) return std::string(content_types);
-    const auto marker = content_types.rfind(kTypesEnd);
-    if (marker == std::string_view::npos) return invalid_input("[Content_Types].xml is missing </Types>");
-    std::string result;
-    result.reserve(content_types.size() + element.size());
-    result.append(content_types.substr(0, marker));
-    result.append(element);
-    result.append(content_types.substr(marker));
-    return result;
+    if (!element) return tl::unexpected(element.error());
+    auto added = xml::spliced_before_last(content_types, kTypesEnd, *element);
+    if (!added) return invalid_input("[Content_Types].xml is missing </Types>");
+    return std::move(*added);
 }
 
-std::string override_element(std::string_view part_name, std::string_view content_type) {
-    return fmt::format(R"(<Override PartName="{}" ContentType="{}"/>)", part_name, content_type);
+Result<std::string> override_element(std::string_view part_name, std::string_view content_type) {
+    xml::Writer writer(48 + part_name.size() + content_type.size());
+    writer.element("Override").attr("PartName", part_name).attr("ContentType", content_type).empty();
+    return writer.finish();
+}
+
+Result<std::string> default_element(std::string_view extension, std::string_view content_type) {
+    xml::Writer writer(48 + extension.size() + content_type.size());
+    writer.element("Default").attr("Extension", extension).attr("ContentType", content_type).empty();
+    return writer.finish();
 }
 
 // The extension of the last path component, lower-cased. "." and ".." name folders, and a
@@ -49,19 +53,19 @@ Result<std::string> lower_case_extension(std::string_view path, std::string_view
 Result<std::string> ensure_default_content_type(std::string_view content_types, std::string_view extension,
                                                 std::string_view content_type) {
     return ensure_declaration(content_types, fmt::format(R"(Extension="{}")", extension),
-                              fmt::format(R"(<Default Extension="{}" ContentType="{}"/>)", xml::xml_attr(extension),
-                                          xml::xml_attr(content_type)));
+                              default_element(extension, content_type));
 }
 
 Result<std::string> ensure_content_type_override(std::string_view content_types, std::string_view part_name,
                                                  std::string_view content_type) {
     return ensure_declaration(content_types, fmt::format(R"(PartName="{}")", part_name),
-                              override_element(xml::xml_attr(part_name), xml::xml_attr(content_type)));
+                              override_element(part_name, content_type));
 }
 
 Result<std::string> append_content_type_override(std::string_view content_types, std::string_view part_name,
                                                  std::string_view content_type) {
-    return xml::insert_before(content_types, kTypesEnd, override_element(part_name, content_type));
+    VARNEX_TRY_ASSIGN(const std::string element, override_element(part_name, content_type));
+    return xml::insert_before(content_types, kTypesEnd, element);
 }
 
 std::optional<std::string> find_content_type_override(std::string_view content_types, std::string_view part_name) {

@@ -18,7 +18,7 @@ Result<std::string> ensure_default_content_type(std::string_view content_types, 
 // caller passes the name with its leading slash. Invalid input when "</Types>" is missing.
 Result<std::string> ensure_content_type_override(std::string_view content_types, std::string_view part_name,
                                                  std::string_view content_type);
-// Adds an Override without looking for an existing one; values are written as given. Xml text
+// Adds an Override without looking for an existing one; values are escaped. Xml text
 // decode error when "</Types>" is missing.
 Result<std::string> append_content_type_override(std::string_view content_types, std::string_view part_name,
                                                  std::string_view content_type);

@@ -63,9 +63,16 @@ Result<std::optional<std::vector<std::uint8_t>>> read_archive_bytes(Package& pac
 PartKind part_kind(std::string_view name);
 void update_package_facts(std::string_view name, std::uint64_t& part_count, bool& has_vba);
 
+// What writing a package tells its summary; edit summaries end with these two members.
 struct PackageWriteFacts {
     std::uint64_t part_count = 0;
     bool has_vba = false;
+
+    template <class F>
+    void fields(F&& f) const {
+        f("part_count", part_count);
+        f("has_vba", has_vba);
+    }
 };
 
 // What an operation changes in the package it writes.

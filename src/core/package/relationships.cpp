@@ -36,9 +36,6 @@ RelationshipSummary relationship_from_tag(const xml::Event& tag) {
     return record;
 }
 
-std::string relationship_element(std::string_view id, std::string_view type, std::string_view target) {
-    return fmt::format(R"(<Relationship Id="{}" Type="{}" Target="{}"/>)", id, type, target);
-}
 
 std::vector<std::string_view> split_segments(std::string_view text) {
     std::vector<std::string_view> segments;
@@ -142,21 +139,18 @@ std::string next_relationship_id(std::string_view xml) {
     }
 }
 
-Result<std::string> add_relationship(std::string_view xml, std::string_view id, std::string_view type,
-                                     std::string_view target) {
-    const auto marker = xml.rfind(kRelationshipsEnd);
-    if (marker == std::string_view::npos) return invalid_input("relationships part is missing </Relationships>");
-    std::string result;
-    result.reserve(xml.size() + 64 + id.size() + type.size() + target.size());
-    result.append(xml.substr(0, marker));
-    result.append(relationship_element(xml::xml_attr(id), xml::xml_attr(type), xml::xml_attr(target)));
-    result.append(xml.substr(marker));
-    return result;
+Result<std::string> relationship_element(std::string_view id, std::string_view type, std::string_view target) {
+    xml::Writer writer(64 + id.size() + type.size() + target.size());
+    writer.element("Relationship").attr("Id", id).attr("Type", type).attr("Target", target).empty();
+    return writer.finish();
 }
 
-Result<std::string> append_relationship(std::string_view xml, std::string_view id, std::string_view type,
-                                        std::string_view target) {
-    return xml::insert_before(xml, kRelationshipsEnd, relationship_element(id, type, target));
+Result<std::string> add_relationship(std::string_view xml, std::string_view id, std::string_view type,
+                                     std::string_view target) {
+    VARNEX_TRY_ASSIGN(const std::string element, relationship_element(id, type, target));
+    auto added = xml::spliced_before_last(xml, kRelationshipsEnd, element);
+    if (!added) return invalid_input("relationships part is missing </Relationships>");
+    return std::move(*added);
 }
 
 Result<RelationshipRemoval> remove_relationships_by_id(std::string_view xml,
@@ -177,7 +171,7 @@ Result<RelationshipRemoval> remove_relationships_by_id(std::string_view xml,
         }
         writer.write(event);
     }
-    removal.xml = writer.take();
+    VARNEX_TRY_ASSIGN(removal.xml, writer.finish());
     return removal;
 }
 
@@ -197,7 +191,7 @@ Result<std::string> rewrite_relationship_targets(std::string_view xml,
         }
         writer.write(event);
     }
-    return writer.take();
+    return writer.finish();
 }
 
 std::string resolve_target(std::string_view source_part, std::string_view target) {
@@ -232,9 +226,11 @@ std::string empty_relationships_xml() {
     return fmt::format("{}\n<Relationships xmlns=\"{}\"></Relationships>\n", kXmlDeclaration, kRelationshipsNamespace);
 }
 
-std::string slide_layout_rels_xml(std::string_view layout_target) {
+Result<std::string> slide_layout_rels_xml(std::string_view layout_target) {
+    VARNEX_TRY_ASSIGN(const std::string element,
+                      relationship_element("rId1", kSlideLayoutRelationshipType, layout_target));
     return fmt::format("{}\n<Relationships xmlns=\"{}\">{}</Relationships>\n", kXmlDeclaration, kRelationshipsNamespace,
-                       relationship_element("rId1", kSlideLayoutRelationshipType, layout_target));
+                       element);
 }
 
 }  // namespace varnex

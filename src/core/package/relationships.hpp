@@ -53,13 +53,11 @@ std::optional<std::string> relationship_id(const xml::Event& start_tag);
 // "rId{n}" with n one more than the largest numeric "rId" id, "rId1" when there is none.
 std::string next_relationship_id(std::string_view xml);
 
-// Insert `<Relationship Id Type Target/>` before the last "</Relationships>". add_relationship
-// escapes the values (invalid input when the marker is missing); append_relationship writes
-// them as given (xml text decode error when the marker is missing).
+// `<Relationship Id Type Target/>` with its values escaped as attribute values.
+Result<std::string> relationship_element(std::string_view id, std::string_view type, std::string_view target);
+// Insert that element before the last "</Relationships>" (invalid input when it is missing).
 Result<std::string> add_relationship(std::string_view xml, std::string_view id, std::string_view type,
                                      std::string_view target);
-Result<std::string> append_relationship(std::string_view xml, std::string_view id, std::string_view type,
-                                        std::string_view target);
 
 struct RelationshipRemoval {
     std::string xml;
@@ -85,6 +83,6 @@ std::string make_relative_target(std::string_view source_part, std::string_view 
 std::string empty_relationships_xml();
 // A new slide's relationships part: one slideLayout relationship "rId1" to `layout_target`,
 // which is written as given.
-std::string slide_layout_rels_xml(std::string_view layout_target);
+Result<std::string> slide_layout_rels_xml(std::string_view layout_target);
 
 }  // namespace varnex

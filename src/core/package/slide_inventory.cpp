@@ -155,7 +155,7 @@ Result<std::optional<std::string>> slide_part_at_index(Package& package, std::ui
 Result<std::string> slide_layout_target_at_index(Package& package, std::uint64_t index) {
     const auto layouts = entry_names_where(package, is_slide_layout_part);
     if (index >= layouts.size())
-        return make_error(ErrorKind::XmlTextDecode, fmt::format("slide layout index {} was not found", index));
+        return not_found_in_package("slide layout index", index);
     const std::string_view layout = layouts[index];
     return fmt::format("../slideLayouts/{}", layout.substr(layout.rfind('/') + 1));
 }
@@ -216,7 +216,7 @@ Result<std::string> append_slide_id(std::string_view presentation_xml, std::uint
             return splice(presentation_xml, *start, close + 1 - *start, list);
     }
     const auto at = new_slide_list_position(presentation_xml);
-    if (!at) return make_error(ErrorKind::XmlTextDecode, "expected closing marker </p:presentation>");
+    if (!at) return missing_closing_marker("</p:presentation>");
     return splice(presentation_xml, *at, 0, list);
 }
 

@@ -95,7 +95,8 @@ Result<SlideRewrite> replace_table_cell_texts_in_slide(std::string_view slide_xm
         }
         writer.write(event);
     }
-    return SlideRewrite{writer.take(), count};
+    VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
+    return SlideRewrite{std::move(xml), count};
 }
 
 Result<SlideRewrite> replace_table_cell_text_in_slide(std::string_view slide_xml, std::uint64_t table_index,
@@ -110,14 +111,17 @@ Result<TableCellReplacementSummary> replace_table_cell_text(const std::string& i
                                                             std::uint64_t slide_index, std::uint64_t table_index,
                                                             std::uint64_t row_index, std::uint64_t col_index,
                                                             std::string_view replacement) {
-    VARNEX_TRY_ASSIGN(const SlideEditOutcome outcome,
-                      rewrite_slide_at_index(input, output, slide_index, [&](std::string_view xml) {
+    VARNEX_TRY_ASSIGN(const auto edited, rewrite_slide_at_index(input, output, slide_index, [&](std::string_view xml) {
                           return replace_table_cell_text_in_slide(xml, table_index, row_index, col_index,
                                                                   replacement);
                       }));
-    return TableCellReplacementSummary{PathText{output},  slide_index,   table_index,
-                                       row_index,         col_index,     outcome.count,
-                                       outcome.facts.part_count, outcome.facts.has_vba};
+    return TableCellReplacementSummary{.path = PathText{output},
+                                       .slide_index = slide_index,
+                                       .table_index = table_index,
+                                       .row_index = row_index,
+                                       .col_index = col_index,
+                                       .replacements = edited.value,
+                                       .facts = edited.facts};
 }
 
 }  // namespace varnex

@@ -20,8 +20,7 @@ struct TableCellReplacementSummary {
     std::uint64_t row_index = 0;
     std::uint64_t col_index = 0;
     std::uint64_t replacements = 0;
-    std::uint64_t part_count = 0;
-    bool has_vba = false;
+    PackageWriteFacts facts;
 
     template <class F>
     void fields(F&& f) const {
@@ -31,8 +30,7 @@ struct TableCellReplacementSummary {
         f("row_index", row_index);
         f("col_index", col_index);
         f("replacements", replacements);
-        f("part_count", part_count);
-        f("has_vba", has_vba);
+        facts.fields(f);
     }
 };
 

@@ -17,7 +17,6 @@ namespace {
 using xml::Event;
 using xml::EventKind;
 
-constexpr std::string_view kEndInsideTextBody = "unexpected end of XML while rewriting text body";
 
 bool is_start(const Event& event, std::string_view local) {
     return event.kind == EventKind::Start && event.local_name() == local;
@@ -67,7 +66,7 @@ Result<std::uint64_t> rewrite_text_body_content(xml::Reader& reader, xml::Writer
     std::optional<std::size_t> skipping;  // while dropping a paragraph: the depth its end returns to
     for (;;) {
         VARNEX_TRY_ASSIGN(const Event event, reader.next());
-        if (event.kind == EventKind::Eof) return xml_text_decode_error(std::string(kEndInsideTextBody));
+        if (event.kind == EventKind::Eof) return end_of_xml_while("rewriting text body");
         if (skipping) {
             if (event.kind == EventKind::End && reader.depth() == *skipping) skipping.reset();
             continue;
@@ -189,7 +188,8 @@ Result<SlideRewrite> replace_text_nodes(std::string_view slide_xml, std::string_
         }
         writer.write(event);
     }
-    return SlideRewrite{writer.take(), total};
+    VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
+    return SlideRewrite{std::move(xml), total};
 }
 
 Result<SlideRewrite> set_shape_text_at_index_in_slide(std::string_view slide_xml, std::uint64_t shape_index,
@@ -209,7 +209,8 @@ Result<SlideRewrite> set_shape_text_at_index_in_slide(std::string_view slide_xml
         }
         shape.leave(event, reader);
     }
-    return SlideRewrite{writer.take(), count};
+    VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
+    return SlideRewrite{std::move(xml), count};
 }
 
 Result<SlideRewrite> set_shape_paragraph_text_at_index_in_slide(std::string_view slide_xml,
@@ -236,7 +237,8 @@ Result<SlideRewrite> set_shape_paragraph_text_at_index_in_slide(std::string_view
         shape.leave(event, reader);
     }
     const std::uint64_t count = rewrite ? rewrite->count() : 0;
-    return SlideRewrite{writer.take(), count};
+    VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
+    return SlideRewrite{std::move(xml), count};
 }
 
 Result<SlideRewrite> replace_text_run_at_index_in_slide(std::string_view slide_xml, std::uint64_t run_index,
@@ -260,66 +262,35 @@ Result<SlideRewrite> replace_text_run_at_index_in_slide(std::string_view slide_x
         }
         writer.write(event);
     }
-    return SlideRewrite{writer.take(), count};
+    VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
+    return SlideRewrite{std::move(xml), count};
 }
 
 // ---- Package operations --------------------------------------------------------------------
 
-namespace {
-
-// The slide's bytes as the transformers see them. An entry listed in the directory that cannot
-// be read is an archive error.
-Result<std::string> read_slide(Package& package, std::string_view part_name) {
-    VARNEX_TRY_ASSIGN(auto bytes, read_archive_bytes(package, part_name));
-    if (!bytes) return zip_error(fmt::format("slide part {} was not found", part_name));
-    return std::string(bytes->begin(), bytes->end());
-}
-
-Result<std::string> resolve_slide(Package& package, std::uint64_t slide_index) {
-    VARNEX_TRY_ASSIGN(auto part, slide_part_at_index(package, slide_index));
-    if (!part) return invalid_input(fmt::format("slide index {} was not found", slide_index));
-    return std::move(*part);
-}
-
-}  // namespace
-
-Result<SlideEditOutcome> rewrite_slide_at_index(const std::string& input, const std::string& output,
-                                                std::uint64_t slide_index, const SlideTransformer& transform) {
-    VARNEX_TRY(create_parent_directories(output));
-    VARNEX_TRY_ASSIGN(Package package, open_package(input));
-    VARNEX_TRY_ASSIGN(const std::string part_name, resolve_slide(package, slide_index));
-    VARNEX_TRY_ASSIGN(const std::string slide_xml, read_slide(package, part_name));
-    VARNEX_TRY_ASSIGN(SlideRewrite rewrite, transform(slide_xml));
-    PackageEdits edits;
-    edits.replaced.emplace(part_name, std::move(rewrite.xml));
-    VARNEX_TRY_ASSIGN(const PackageWriteFacts facts, write_package(package, output, edits));
-    return SlideEditOutcome{rewrite.count, facts};
-}
-
 Result<TextReplacementSummary> replace_slide_text_inner(const std::string& input, const std::string& output,
                                                         std::string_view search, std::string_view replacement,
                                                         std::optional<std::uint64_t> slide_index) {
-    VARNEX_TRY(create_parent_directories(output));
-    VARNEX_TRY_ASSIGN(Package package, open_package(input));
-    std::optional<std::string> chosen;
-    if (slide_index) {
-        VARNEX_TRY_ASSIGN(chosen, resolve_slide(package, *slide_index));
-    }
-    PackageEdits edits;
-    std::uint64_t total = 0;
-    if (!search.empty()) {
+    VARNEX_TRY_ASSIGN(const auto edited, edit_package(input, output, [&](Package& package, PackageEdits& edits)
+                                                                          -> Result<std::uint64_t> {
+        std::optional<std::string> chosen;
+        if (slide_index) {
+            VARNEX_TRY_ASSIGN(chosen, resolve_slide_part(package, *slide_index));
+        }
+        std::uint64_t total = 0;
+        if (search.empty()) return total;
         for (std::size_t i = 0; i < package.entry_count(); ++i) {
             const std::string& name = package.entry_name(i);
             const bool target = chosen ? name == *chosen : is_slide_part(name);
             if (!target || edits.replaced.contains(name)) continue;
-            VARNEX_TRY_ASSIGN(const std::string slide_xml, read_slide(package, name));
+            VARNEX_TRY_ASSIGN(const std::string slide_xml, read_part_text(package, name, "slide part"));
             VARNEX_TRY_ASSIGN(SlideRewrite rewrite, replace_text_nodes(slide_xml, search, replacement));
             total += rewrite.count;
             edits.replaced.emplace(name, std::move(rewrite.xml));
         }
-    }
-    VARNEX_TRY_ASSIGN(const PackageWriteFacts facts, write_package(package, output, edits));
-    return TextReplacementSummary{PathText{output}, total, facts.part_count, facts.has_vba};
+        return total;
+    }));
+    return TextReplacementSummary{.path = PathText{output}, .replacements = edited.value, .facts = edited.facts};
 }
 
 Result<TextReplacementSummary> replace_slide_text(const std::string& input, const std::string& output,
@@ -338,23 +309,27 @@ Result<TextRunReplacementSummary> replace_slide_text_run_at_index(const std::str
                                                                   std::uint64_t slide_index,
                                                                   std::uint64_t run_index,
                                                                   std::string_view replacement) {
-    VARNEX_TRY_ASSIGN(const SlideEditOutcome outcome,
-                      rewrite_slide_at_index(input, output, slide_index, [&](std::string_view xml) {
+    VARNEX_TRY_ASSIGN(const auto edited, rewrite_slide_at_index(input, output, slide_index, [&](std::string_view xml) {
                           return replace_text_run_at_index_in_slide(xml, run_index, replacement);
                       }));
-    return TextRunReplacementSummary{PathText{output}, slide_index,           run_index,
-                                     outcome.count,    outcome.facts.part_count, outcome.facts.has_vba};
+    return TextRunReplacementSummary{.path = PathText{output},
+                                     .slide_index = slide_index,
+                                     .run_index = run_index,
+                                     .replacements = edited.value,
+                                     .facts = edited.facts};
 }
 
 Result<ShapeTextSetSummary> set_slide_shape_text_at_index(const std::string& input, const std::string& output,
                                                           std::uint64_t slide_index, std::uint64_t shape_index,
                                                           std::string_view replacement) {
-    VARNEX_TRY_ASSIGN(const SlideEditOutcome outcome,
-                      rewrite_slide_at_index(input, output, slide_index, [&](std::string_view xml) {
+    VARNEX_TRY_ASSIGN(const auto edited, rewrite_slide_at_index(input, output, slide_index, [&](std::string_view xml) {
                           return set_shape_text_at_index_in_slide(xml, shape_index, replacement);
                       }));
-    return ShapeTextSetSummary{PathText{output}, slide_index,           shape_index,
-                               outcome.count,    outcome.facts.part_count, outcome.facts.has_vba};
+    return ShapeTextSetSummary{.path = PathText{output},
+                               .slide_index = slide_index,
+                               .shape_index = shape_index,
+                               .replacements = edited.value,
+                               .facts = edited.facts};
 }
 
 Result<ParagraphTextSetSummary> set_slide_shape_paragraph_text_at_index(const std::string& input,
@@ -363,14 +338,16 @@ Result<ParagraphTextSetSummary> set_slide_shape_paragraph_text_at_index(const st
                                                                         std::uint64_t shape_index,
                                                                         std::uint64_t paragraph_index,
                                                                         std::string_view replacement) {
-    VARNEX_TRY_ASSIGN(const SlideEditOutcome outcome,
-                      rewrite_slide_at_index(input, output, slide_index, [&](std::string_view xml) {
+    VARNEX_TRY_ASSIGN(const auto edited, rewrite_slide_at_index(input, output, slide_index, [&](std::string_view xml) {
                           return set_shape_paragraph_text_at_index_in_slide(xml, shape_index, paragraph_index,
                                                                             replacement);
                       }));
-    return ParagraphTextSetSummary{PathText{output}, slide_index,   shape_index,
-                                   paragraph_index,  outcome.count, outcome.facts.part_count,
-                                   outcome.facts.has_vba};
+    return ParagraphTextSetSummary{.path = PathText{output},
+                                   .slide_index = slide_index,
+                                   .shape_index = shape_index,
+                                   .paragraph_index = paragraph_index,
+                                   .replacements = edited.value,
+                                   .facts = edited.facts};
 }
 
 }  // namespace varnex

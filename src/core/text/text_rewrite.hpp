@@ -9,29 +9,26 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/error.hpp"
 #include "base/models.hpp"
-#include "package/package_io.hpp"
+#include "package/edit_frame.hpp"
 
 namespace varnex {
 
 struct TextReplacementSummary {
     PathText path;
     std::uint64_t replacements = 0;
-    std::uint64_t part_count = 0;
-    bool has_vba = false;
+    PackageWriteFacts facts;
 
     template <class F>
     void fields(F&& f) const {
         f("path", path);
         f("replacements", replacements);
-        f("part_count", part_count);
-        f("has_vba", has_vba);
+        facts.fields(f);
     }
 };
 
@@ -40,8 +37,7 @@ struct TextRunReplacementSummary {
     std::uint64_t slide_index = 0;
     std::uint64_t run_index = 0;
     std::uint64_t replacements = 0;
-    std::uint64_t part_count = 0;
-    bool has_vba = false;
+    PackageWriteFacts facts;
 
     template <class F>
     void fields(F&& f) const {
@@ -49,8 +45,7 @@ struct TextRunReplacementSummary {
         f("slide_index", slide_index);
         f("run_index", run_index);
         f("replacements", replacements);
-        f("part_count", part_count);
-        f("has_vba", has_vba);
+        facts.fields(f);
     }
 };
 
@@ -59,8 +54,7 @@ struct ShapeTextSetSummary {
     std::uint64_t slide_index = 0;
     std::uint64_t shape_index = 0;
     std::uint64_t replacements = 0;
-    std::uint64_t part_count = 0;
-    bool has_vba = false;
+    PackageWriteFacts facts;
 
     template <class F>
     void fields(F&& f) const {
@@ -68,8 +62,7 @@ struct ShapeTextSetSummary {
         f("slide_index", slide_index);
         f("shape_index", shape_index);
         f("replacements", replacements);
-        f("part_count", part_count);
-        f("has_vba", has_vba);
+        facts.fields(f);
     }
 };
 
@@ -79,8 +72,7 @@ struct ParagraphTextSetSummary {
     std::uint64_t shape_index = 0;
     std::uint64_t paragraph_index = 0;
     std::uint64_t replacements = 0;
-    std::uint64_t part_count = 0;
-    bool has_vba = false;
+    PackageWriteFacts facts;
 
     template <class F>
     void fields(F&& f) const {
@@ -89,18 +81,9 @@ struct ParagraphTextSetSummary {
         f("shape_index", shape_index);
         f("paragraph_index", paragraph_index);
         f("replacements", replacements);
-        f("part_count", part_count);
-        f("has_vba", has_vba);
+        facts.fields(f);
     }
 };
-
-// What a slide transformer returns: the new slide XML and how many text nodes it changed.
-struct SlideRewrite {
-    std::string xml;
-    std::uint64_t count = 0;
-};
-
-using SlideTransformer = std::function<Result<SlideRewrite>(std::string_view slide_xml)>;
 
 // ---- Slide transformers --------------------------------------------------------------------
 
@@ -132,18 +115,6 @@ Result<SlideRewrite> replace_text_run_at_index_in_slide(std::string_view slide_x
                                                         std::string_view text);
 
 // ---- Package operations --------------------------------------------------------------------
-
-struct SlideEditOutcome {
-    std::uint64_t count = 0;
-    PackageWriteFacts facts;
-};
-
-// The frame of every one-slide text edit: creates the output's parent directory, opens the
-// input, resolves the slide (invalid input "slide index {} was not found" before the output
-// exists), transforms it and writes the package with that slide replaced and every other entry
-// copied raw.
-Result<SlideEditOutcome> rewrite_slide_at_index(const std::string& input, const std::string& output,
-                                                std::uint64_t slide_index, const SlideTransformer& transform);
 
 // Search and replace over every slide part (no index) or the slide at `slide_index`. An empty
 // search copies every entry raw and reports 0.

@@ -60,12 +60,12 @@ bool has_space_at_an_end(std::string_view text) {
 
 void write_solid_fill(xml::Writer& writer, std::string_view color) {
     write_start(writer, "a:solidFill");
-    write_empty(writer, "a:srgbClr", {{"val", xml::escape_text(color)}});
+    write_empty(writer, "a:srgbClr", {{"val", xml::tag_value_escaped(color)}});
     writer.write_end("a:solidFill");
 }
 
 void write_latin(xml::Writer& writer, std::string_view typeface) {
-    write_empty(writer, "a:latin", {{"typeface", xml::escape_text(typeface)}});
+    write_empty(writer, "a:latin", {{"typeface", xml::tag_value_escaped(typeface)}});
 }
 
 const std::string* set_value(const PatchSetting<std::string>& setting) {
@@ -95,7 +95,7 @@ void write_replacement_paragraphs(xml::Writer& writer, std::string_view text) {
 Result<std::string> replacement_paragraphs_xml(std::string_view text) {
     xml::Writer writer(text.size() + 32);
     write_replacement_paragraphs(writer, text);
-    std::string markup = writer.take();
+    VARNEX_TRY_ASSIGN(std::string markup, writer.finish());
     if (!is_valid_utf8(markup)) return xml_text_decode_error("replacement text is not valid UTF-8");
     return markup;
 }
@@ -193,7 +193,7 @@ void write_run_properties_formatting(xml::Writer& writer, const RunAttributeList
                                      const std::optional<std::string>& fill_color) {
     xml::OwnedTag tag{"a:rPr", {}, false};
     for (const auto& [name, value] : attributes)
-        if (value) tag.attributes.emplace_back(name, xml::escape_text(*value));
+        if (value) tag.attributes.emplace_back(name, xml::tag_value_escaped(*value));
     if (!font_name && !fill_color) {
         tag.empty = true;
         writer.write_tag(tag);
@@ -245,7 +245,7 @@ std::int64_t spacing_percent_value(double multiple) { return round_saturating(mu
 void write_paragraph_properties(xml::Writer& writer, const std::optional<std::string>& alignment,
                                 std::optional<std::uint64_t> level, const ParagraphSpacingPatch& spacing) {
     xml::OwnedTag tag{"a:pPr", {}, spacing.empty()};
-    if (alignment) tag.attributes.emplace_back("algn", xml::escape_text(*alignment));
+    if (alignment) tag.attributes.emplace_back("algn", xml::tag_value_escaped(*alignment));
     if (level && *level != 0) tag.attributes.emplace_back("lvl", std::to_string(*level));
     writer.write_tag(tag);
     if (spacing.empty()) return;
@@ -293,7 +293,7 @@ std::vector<std::pair<std::string, std::optional<std::string>>> ParagraphFontPat
 void write_default_run_properties(xml::Writer& writer, const ParagraphFontPatch& patch) {
     xml::OwnedTag tag{"a:defRPr", {}, false};
     for (const auto& [name, value] : patch.attribute_replacements())
-        if (value) tag.attributes.emplace_back(name, xml::escape_text(*value));
+        if (value) tag.attributes.emplace_back(name, xml::tag_value_escaped(*value));
     const bool filled = patch.fill_type == "solid" || patch.fill_type == "background";
     tag.empty = !set_value(patch.color) && !set_value(patch.font_name) && !filled;
     writer.write_tag(tag);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,26 +86,6 @@ std::string shown(std::string_view name) {
 
 bool is_proper_prefix_of(std::string_view rest, std::string_view keyword) {
     return rest.size() < keyword.size() && keyword.substr(0, rest.size()) == rest;
-}
-
-void escape_into(std::string& out, std::string_view text, bool escape_apostrophe) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* entity = nullptr;
-        switch (text[i]) {
-            case '&': entity = "&amp;"; break;
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            case '"': entity = "&quot;"; break;
-            case '\'': if (escape_apostrophe) entity = "&apos;"; break;
-            default: break;
-        }
-        if (!entity) continue;
-        out.append(text.substr(run, i - run));
-        out.append(entity);
-        run = i + 1;
-    }
-    out.append(text.substr(run));
 }
 
 }  // namespace
@@ -389,18 +370,135 @@ Result<Event> Reader::read_doctype() {
     return fail(fmt::format("unexpected end of input inside document type declaration at byte {}", pos_));
 }
 
-std::string escape_text(std::string_view text) {
+namespace {
+
+// Bytes that need a closer look while escaping: the markup characters and every byte that can
+// start a character XML cannot hold (C0 controls, and 0xEF for U+FFFE and U+FFFF).
+constexpr bool needs_attention(unsigned char c) {
+    return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == 0xEF;
+}
+
+constexpr auto kAttention = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = needs_attention(static_cast<unsigned char>(c));
+    return table;
+}();
+
+bool is_allowed_control(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+// U+FFFE or U+FFFF encoded at text[i] (which is 0xEF).
+std::optional<char32_t> noncharacter_at(std::string_view text, std::size_t i) {
+    if (i + 2 >= text.size() || static_cast<unsigned char>(text[i + 1]) != 0xBF) return std::nullopt;
+    const auto last = static_cast<unsigned char>(text[i + 2]);
+    if (last == 0xBE) return U'\uFFFE';
+    if (last == 0xBF) return U'\uFFFF';
+    return std::nullopt;
+}
+
+const char* entity_for(char c, EscapeSet set) {
+    switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '"': return "&quot;";
+        case '\'': return set == EscapeSet::Text ? "&apos;" : nullptr;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+tl::unexpected<VarnexError> character_xml_cannot_hold(char32_t c) {
+    return invalid_input(fmt::format("text contains U+{:04X}, which XML cannot hold", static_cast<std::uint32_t>(c)));
+}
+
+std::optional<char32_t> first_character_xml_cannot_hold(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && !is_allowed_control(c)) return static_cast<char32_t>(c);
+        if (c == 0xEF)
+            if (auto bad = noncharacter_at(text, i)) return bad;
+    }
+    return std::nullopt;
+}
+
+Status append_escaped(std::string& out, std::string_view text, EscapeSet set) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!kAttention[c]) continue;
+        if (c < 0x20) {
+            if (is_allowed_control(c)) continue;
+            return character_xml_cannot_hold(c);
+        }
+        if (c == 0xEF) {
+            if (auto bad = noncharacter_at(text, i)) return character_xml_cannot_hold(*bad);
+            continue;
+        }
+        const char* entity = entity_for(text[i], set);
+        if (!entity) continue;
+        out.append(text.substr(run, i - run));
+        out.append(entity);
+        run = i + 1;
+    }
+    out.append(text.substr(run));
+    return {};
+}
+
+Result<std::string> escape_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    escape_into(out, text, true);
+    VARNEX_TRY(append_escaped(out, text, EscapeSet::Text));
     return out;
 }
 
-std::string xml_attr(std::string_view text) {
+Result<std::string> escape_attribute(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    escape_into(out, text, false);
+    VARNEX_TRY(append_escaped(out, text, EscapeSet::Attribute));
     return out;
+}
+
+ElementBuilder& ElementBuilder::attr(std::string_view name, std::string_view value) {
+    std::string& out = writer_.out_;
+    out += ' ';
+    out += name;
+    out += "=\"";
+    writer_.append_checked(value, EscapeSet::Attribute);
+    out += '"';
+    return *this;
+}
+
+ElementBuilder& ElementBuilder::raw_attr(std::string_view name, std::string_view escaped_value) {
+    std::string& out = writer_.out_;
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += escaped_value;
+    out += '"';
+    return *this;
+}
+
+ElementBuilder& ElementBuilder::number_attr(std::string_view name, std::int64_t signed_value, bool is_signed,
+                                            std::uint64_t unsigned_value) {
+    std::string& out = writer_.out_;
+    out += ' ';
+    out += name;
+    out += "=\"";
+    if (is_signed) fmt::format_to(std::back_inserter(out), "{}", signed_value);
+    else fmt::format_to(std::back_inserter(out), "{}", unsigned_value);
+    out += '"';
+    return *this;
+}
+
+void ElementBuilder::open() { writer_.out_ += '>'; }
+
+void ElementBuilder::empty() { writer_.out_ += "/>"; }
+
+void ElementBuilder::text(std::string_view text) {
+    writer_.out_ += '>';
+    writer_.write_text(text);
+    writer_.write_end(name_);
 }
 
 void Writer::write_tag(const OwnedTag& tag) {
@@ -411,6 +509,9 @@ void Writer::write_tag(const OwnedTag& tag) {
         out_ += ' ';
         out_ += name;
         out_ += "=\"";
+        // Values kept from the input are already escaped; a new value that XML cannot hold is
+        // refused here like any other written text.
+        if (auto bad = first_character_xml_cannot_hold(value)) fail(character_xml_cannot_hold(*bad).value());
         std::size_t run = 0;
         for (std::size_t q = value.find('"'); q != std::string::npos; q = value.find('"', run)) {
             out_.append(value, run, q - run);
@@ -432,7 +533,7 @@ void Writer::write_end(std::string_view name) {
 
 void Writer::write_text(std::string_view text) {
     flush();
-    escape_into(out_, text, true);
+    append_checked(text, EscapeSet::Text);
 }
 
 }  // namespace varnex::xml

@@ -18,7 +18,10 @@
 // its own: a name without `=`, an unquoted value or an unterminated quote is skipped silently.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,23 +151,77 @@ private:
     [[gnu::cold]] tl::unexpected<VarnexError> fail_end_tag(std::string_view name);  // unexpected or mismatched
 };
 
-// Escapes the five characters & < > ' " for text written through the event writer.
-std::string escape_text(std::string_view text);
-// Escapes & " < > (not the apostrophe) for template attribute values and text.
-std::string xml_attr(std::string_view text);
+// ---- Escaping ------------------------------------------------------------------------------
+//
+// One escaping implementation, two sets of characters. Both refuse what an XML 1.0 document
+// cannot hold (C0 controls other than tab, line feed and carriage return; U+FFFE; U+FFFF) with
+// invalid input "text contains U+XXXX, which XML cannot hold", so no writer can produce a
+// document that readers refuse.
+enum class EscapeSet {
+    Text,       // & < > ' " : text written by the event writer
+    Attribute,  // & " < >   : attribute values of built elements
+};
+Status append_escaped(std::string& out, std::string_view text, EscapeSet set);
+// The first character an XML document cannot hold, if any (the text is UTF-8).
+std::optional<char32_t> first_character_xml_cannot_hold(std::string_view text);
+// The invalid input error for such a character.
+tl::unexpected<VarnexError> character_xml_cannot_hold(char32_t c);
+Result<std::string> escape_text(std::string_view text);
+Result<std::string> escape_attribute(std::string_view text);
 
-// A start or empty tag built or rewritten by the system. Attribute values are raw (already
-// escaped) and are written between double quotes; a literal `"` in a value (kept from a
-// single-quoted attribute) is written as &quot; so the tag stays well-formed.
+// A start or empty tag rewritten by the system. Attribute values are raw (already escaped, or
+// kept from the input) and are written between double quotes; a literal `"` in a value (kept
+// from a single-quoted attribute) is written as &quot; so the tag stays well-formed.
 struct OwnedTag {
     std::string name;
     std::vector<std::pair<std::string, std::string>> attributes;
     bool empty = false;
 };
 
+class Writer;
+
+// A new element's start tag, built in place in the writer's output in the manner of
+// `writer.element("a:off").attr("x", 0).attr("y", 0).empty()`. Text values are escaped (and
+// checked) as they are added; numbers are written in decimal. Finish with `open()` (the
+// caller later writes `end(name)`), `empty()`, or `text(t)` for `<name ...>t</name>`.
+class ElementBuilder {
+public:
+    ElementBuilder& attr(std::string_view name, std::string_view value);
+    ElementBuilder& attr(std::string_view name, const char* value) { return attr(name, std::string_view(value)); }
+    ElementBuilder& attr(std::string_view name, const std::string& value) { return attr(name, std::string_view(value)); }
+    template <std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+    ElementBuilder& attr(std::string_view name, T value) {
+        return number_attr(name, static_cast<std::int64_t>(value), std::is_signed_v<T>, static_cast<std::uint64_t>(value));
+    }
+    // An optional attribute: written only when it holds a value.
+    template <class T>
+    ElementBuilder& attr(std::string_view name, const std::optional<T>& value) {
+        if (value) attr(name, *value);
+        return *this;
+    }
+    // A value that is already escaped (kept from the input).
+    ElementBuilder& raw_attr(std::string_view name, std::string_view escaped_value);
+    void open();
+    void empty();
+    void text(std::string_view text);
+
+private:
+    friend class Writer;
+    ElementBuilder(Writer& writer, std::string_view name) : writer_(writer), name_(name) {}
+    ElementBuilder& number_attr(std::string_view name, std::int64_t signed_value, bool is_signed,
+                                std::uint64_t unsigned_value);
+    Writer& writer_;
+    std::string_view name_;
+};
+
 // Unchanged events usually follow each other in the input, so the writer joins a run of them
-// and copies it once. An event's bytes are therefore copied at the next write or at take():
+// and copies it once. An event's bytes are therefore copied at the next write or at finish():
 // the text it was read from must live until then (it does in every read-and-rewrite loop).
+//
+// The first text or attribute value that XML cannot hold makes the writer fail: `finish()`
+// then returns that error instead of the output, so a refused character can never reach an
+// output, whichever writer put it there.
 class Writer {
 public:
     Writer() = default;
@@ -178,33 +235,53 @@ public:
         flush();
         pending_ = event.raw;
     }
+    // Markup the caller vouches for: kept input bytes or constant templates.
     void write_raw(std::string_view bytes) {
         flush();
         out_.append(bytes);
     }
     void write_tag(const OwnedTag& tag);
-    void write_end(std::string_view name);
-    // Text escaped with escape_text.
-    void write_text(std::string_view text);
-
-    std::string& buffer() {
+    ElementBuilder element(std::string_view name) {
         flush();
-        return out_;
+        out_ += '<';
+        out_ += name;
+        return ElementBuilder(*this, name);
     }
-    std::string take() {
+    void write_end(std::string_view name);
+    // Text escaped with the text set.
+    void write_text(std::string_view text);
+    // Records a failure of the caller's own; the first one is kept.
+    void fail(VarnexError error) {
+        if (!error_) error_ = std::move(error);
+    }
+
+    bool ok() const { return !error_.has_value(); }
+    // The output, or the first failure.
+    Result<std::string> finish() {
+        if (error_) return tl::unexpected(*error_);
         flush();
         return std::move(out_);
     }
+    // The output so far, whatever happened (for checks that compare bytes).
+    const std::string& unchecked_buffer() {
+        flush();
+        return out_;
+    }
 
 private:
+    friend class ElementBuilder;
     void flush() {
         if (pending_.empty()) return;
         out_.append(pending_);
         pending_ = {};
     }
+    void append_checked(std::string_view text, EscapeSet set) {
+        if (auto status = append_escaped(out_, text, set); !status) fail(std::move(status).error());
+    }
 
     std::string out_;
     std::string_view pending_;
+    std::optional<VarnexError> error_;
 };
 
 }  // namespace varnex::xml

@@ -232,13 +232,20 @@ std::string replace_element(std::string_view text, std::string_view name, std::s
     return out;
 }
 
-Result<std::string> insert_before(std::string_view text, std::string_view marker, std::string_view insertion) {
+std::optional<std::string> spliced_before_last(std::string_view text, std::string_view marker,
+                                               std::string_view insertion) {
     const std::size_t at = text.rfind(marker);
-    if (at == npos) return xml_text_decode_error(fmt::format("expected closing marker {}", marker));
+    if (at == npos) return std::nullopt;
     std::string out;
     out.reserve(text.size() + insertion.size());
     out.append(text.substr(0, at)).append(insertion).append(text.substr(at));
     return out;
+}
+
+Result<std::string> insert_before(std::string_view text, std::string_view marker, std::string_view insertion) {
+    auto spliced = spliced_before_last(text, marker, insertion);
+    if (!spliced) return missing_closing_marker(marker);
+    return std::move(*spliced);
 }
 
 std::optional<std::string_view> attribute_value(std::string_view text, std::string_view name) {
@@ -413,7 +420,7 @@ Status skip_current_element(Reader& reader) {
             case EventKind::End:
                 if (--depth == 0) return {};
                 break;
-            case EventKind::Eof: return xml_text_decode_error("unexpected end of XML while skipping element");
+            case EventKind::Eof: return end_of_xml_while("skipping element");
             default: break;
         }
     }
@@ -456,10 +463,15 @@ std::string xml_reference_content(const Event& event) {
     return out;
 }
 
+std::string tag_value_escaped(std::string_view value) {
+    auto escaped = escape_text(value);
+    return escaped ? std::move(*escaped) : std::string(value);
+}
+
 OwnedTag rewrite_event_attributes(const Event& event, const AttributeValues& replacements) {
     std::vector<Replacement> list;
     list.reserve(replacements.size());
-    for (const auto& [name, value] : replacements) list.push_back({name, escape_text(value)});
+    for (const auto& [name, value] : replacements) list.push_back({name, tag_value_escaped(value)});
     return rewrite_tag(event, list);
 }
 
@@ -467,7 +479,7 @@ OwnedTag rewrite_event_optional_attributes(const Event& event, const OptionalAtt
     std::vector<Replacement> list;
     list.reserve(replacements.size());
     for (const auto& [name, value] : replacements)
-        list.push_back({name, value ? std::optional<std::string>(escape_text(*value)) : std::nullopt});
+        list.push_back({name, value ? std::optional<std::string>(tag_value_escaped(*value)) : std::nullopt});
     return rewrite_tag(event, list);
 }
 

@@ -41,6 +41,10 @@ std::optional<std::size_t> find_element_end(std::string_view text, std::size_t s
 // when the start, its `>` or the end tag is missing.
 std::string replace_element(std::string_view text, std::string_view name, std::string_view replacement);
 
+// The text with `insertion` placed just before the last occurrence of `marker`; absent when the
+// marker does not occur. The one splice that the insertions below and the package layer share.
+std::optional<std::string> spliced_before_last(std::string_view text, std::string_view marker,
+                                               std::string_view insertion);
 // The text with `insertion` placed just before the last occurrence of `marker`.
 // XmlTextDecode "expected closing marker {marker}" when the marker does not occur.
 Result<std::string> insert_before(std::string_view text, std::string_view marker, std::string_view insertion);
@@ -121,9 +125,12 @@ std::string xml_reference_content(const Event& event);
 // list order.
 //
 // rewrite_event_attributes and rewrite_event_optional_attributes take plain text values and
-// escape them with escape_text; with_raw_attributes takes values already escaped and writes
+// escape them with tag_value_escaped; with_raw_attributes takes values already escaped and writes
 // them as they are. In the optional form, an entry without a value removes the attribute and
 // is not appended.
+// A plain value escaped with the text set for an owned tag. A value XML cannot hold is kept as
+// it is, so that the writer refuses it when it writes the tag.
+std::string tag_value_escaped(std::string_view value);
 using AttributeValues = std::vector<std::pair<std::string_view, std::string_view>>;
 using OptionalAttributeValues = std::vector<std::pair<std::string_view, std::optional<std::string_view>>>;
 OwnedTag rewrite_event_attributes(const Event& event, const AttributeValues& replacements);

@@ -32,7 +32,7 @@ TEST(EnsureContentTypeOverride, AddsOnlyWhenThePartNameIsMissing) {
     EXPECT_EQ(*added, kHead + "<Override PartName=\"/ppt/slides/slide2.xml\" ContentType=\"application/slide\"/></Types>");
 }
 
-TEST(ContentTypeEdits, EscapeOnlyInTheEnsuringForms) {
+TEST(ContentTypeEdits, EveryFormEscapesItsValues) {
     const std::string odd = "a&b<c>\"d'";
     const std::string escaped = "a&amp;b&lt;c&gt;&quot;d'";
     const auto with_default = ensure_default_content_type(kTypes, odd, odd);
@@ -45,7 +45,11 @@ TEST(ContentTypeEdits, EscapeOnlyInTheEnsuringForms) {
 
     const auto appended = append_content_type_override(kTypes, odd, odd);
     ASSERT_TRUE(appended);
-    EXPECT_EQ(*appended, kHead + "<Override PartName=\"" + odd + "\" ContentType=\"" + odd + "\"/></Types>");
+    EXPECT_EQ(*appended, kHead + "<Override PartName=\"" + escaped + "\" ContentType=\"" + escaped + "\"/></Types>");
+
+    const auto refused = ensure_default_content_type(kTypes, "png", "image/\x01");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ErrorKind::InvalidInput);
 }
 
 TEST(ContentTypeEdits, InsertBeforeTheLastClosingMarker) {

@@ -135,10 +135,6 @@ TEST(AddRelationship, EscapesTheValuesBeforeTheLastEndTag) {
     EXPECT_EQ(*added, kHead + "<!-- </Relationships> -->" + rel("rId1") +
                           "<Relationship Id=\"rId2\" Type=\"http://x/image\" Target=\"a&amp;b&quot;&lt;&gt;.png\"/>" +
                           kTail);
-    const auto appended = append_relationship(xml, "rId2", "http://x/image", "a&b.png");
-    ASSERT_TRUE(appended);
-    EXPECT_EQ(*appended, kHead + "<!-- </Relationships> -->" + rel("rId1") +
-                             "<Relationship Id=\"rId2\" Type=\"http://x/image\" Target=\"a&b.png\"/>" + kTail);
 }
 
 TEST(AddRelationship, FailsWithoutTheEndTag) {
@@ -146,10 +142,6 @@ TEST(AddRelationship, FailsWithoutTheEndTag) {
     ASSERT_FALSE(added);
     EXPECT_EQ(added.error().kind, ErrorKind::InvalidInput);
     EXPECT_EQ(added.error().message, "relationships part is missing </Relationships>");
-    const auto appended = append_relationship("<Relationships/>", "rId1", "t", "x");
-    ASSERT_FALSE(appended);
-    EXPECT_EQ(appended.error().kind, ErrorKind::XmlTextDecode);
-    EXPECT_EQ(appended.error().message, "expected closing marker </Relationships>");
 }
 
 TEST(RemoveRelationshipsById, DropsWholeElementsAndCountsThem) {
@@ -193,7 +185,7 @@ TEST(RelationshipTemplates, AreExactAndParseBack) {
     EXPECT_EQ(empty_relationships_xml(), kHead + kTail);
     EXPECT_TRUE(parse_relationships(empty_relationships_xml()).empty());
 
-    const auto slide = slide_layout_rels_xml("../slideLayouts/slideLayout2.xml");
+    const auto slide = slide_layout_rels_xml("../slideLayouts/slideLayout2.xml").value();
     EXPECT_EQ(slide, kHead +
                          "<Relationship Id=\"rId1\" "
                          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideLayout\" "

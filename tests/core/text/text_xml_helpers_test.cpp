@@ -15,7 +15,7 @@ using Spacing = ParagraphSpacingValue;
 std::string written(const std::function<void(xml::Writer&)>& write) {
     xml::Writer writer;
     write(writer);
-    return writer.take();
+    return writer.finish().value();
 }
 
 // The first start or empty tag of `xml` as an event (views into `xml`).
@@ -37,7 +37,7 @@ std::string replaced_run(std::string_view xml, std::string_view text) {
     writer.write(*start);
     EXPECT_TRUE(write_replaced_run_body(reader, writer, *start, text));
     writer.write_raw(xml.substr(reader.offset()));
-    return writer.take();
+    return writer.finish().value();
 }
 
 TEST(ReplacementParagraphs, OneParagraphPerLineWithOneRunEach) {

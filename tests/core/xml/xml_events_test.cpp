@@ -105,7 +105,7 @@ TEST(XmlReader, RawBytesOfEveryEventReproduceTheInput) {
             expected_offset += e.raw.size();
             writer.write(e);
         }
-        EXPECT_EQ(writer.buffer(), input);
+        EXPECT_EQ(writer.unchecked_buffer(), input);
         EXPECT_EQ(all.offset, input.size());
         EXPECT_EQ(all.depth, 0u);
     }
@@ -252,11 +252,58 @@ TEST(XmlAttributes, OnlyStartAndEmptyTagsHaveAttributes) {
     EXPECT_NE(all.events[1].attributes().begin(), all.events[1].attributes().end());
 }
 
-TEST(XmlEscaping, TextEscapesFiveCharactersAttributeTemplatesFour) {
-    EXPECT_EQ(escape_text("a&b<c>d'e\"f"), "a&amp;b&lt;c&gt;d&apos;e&quot;f");
-    EXPECT_EQ(xml_attr("a&b<c>d'e\"f\""), "a&amp;b&lt;c&gt;d'e&quot;f&quot;");
-    EXPECT_EQ(xml_attr("&amp;"), "&amp;amp;");
-    EXPECT_EQ(escape_text("caf\xC3\xA9\t\r\n"), "caf\xC3\xA9\t\r\n");
+TEST(XmlEscaping, TextEscapesFiveCharactersAttributeValuesFour) {
+    EXPECT_EQ(escape_text("a&b<c>d'e\"f").value(), "a&amp;b&lt;c&gt;d&apos;e&quot;f");
+    EXPECT_EQ(escape_attribute("a&b<c>d'e\"f\"").value(), "a&amp;b&lt;c&gt;d'e&quot;f&quot;");
+    EXPECT_EQ(escape_attribute("&amp;").value(), "&amp;amp;");
+    EXPECT_EQ(escape_text("caf\xC3\xA9\t\r\n\xEF\xBF\xBD\xEF\xBB\xBF").value(),
+              "caf\xC3\xA9\t\r\n\xEF\xBF\xBD\xEF\xBB\xBF");
+}
+
+TEST(XmlEscaping, RefusesWhatXmlCannotHoldNamingIt) {
+    const std::pair<std::string_view, const char*> cases[] = {
+        {std::string_view("a\0b", 3), "U+0000"}, {"a\x01", "U+0001"},    {"\x08", "U+0008"},
+        {"line\vbreak", "U+000B"},             {"\x0C", "U+000C"},     {"\x1F", "U+001F"},
+        {"x\xEF\xBF\xBE", "U+FFFE"},           {"\xEF\xBF\xBFy", "U+FFFF"},
+    };
+    for (const auto& [text, named] : cases) {
+        for (const auto set : {EscapeSet::Text, EscapeSet::Attribute}) {
+            std::string out;
+            const Status status = append_escaped(out, text, set);
+            ASSERT_FALSE(status) << named;
+            EXPECT_EQ(status.error().kind, ErrorKind::InvalidInput);
+            EXPECT_EQ(status.error().message, fmt::format("text contains {}, which XML cannot hold", named));
+        }
+    }
+}
+
+TEST(XmlWriter, FailsOnceATextOrValueCannotBeHeldAndKeepsTheFirstError) {
+    Writer text_writer;
+    text_writer.write_text("fine");
+    text_writer.write_text("bad\x01");
+    text_writer.write_text("worse\x02");
+    ASSERT_FALSE(text_writer.finish());
+    EXPECT_EQ(text_writer.finish().error().message, "text contains U+0001, which XML cannot hold");
+
+    Writer attribute_writer;
+    attribute_writer.element("a:latin").attr("typeface", "x\x0B").empty();
+    EXPECT_FALSE(attribute_writer.finish());
+
+    Writer tag_writer;
+    tag_writer.write_tag(OwnedTag{"a:rPr", {{"lang", "\x1F"}}, true});
+    EXPECT_FALSE(tag_writer.finish());
+}
+
+TEST(ElementBuilder, EscapesValuesAndWritesNumbers) {
+    Writer writer;
+    writer.element("p:cNvPr").attr("id", std::uint64_t{7}).attr("name", "Tom & \"Jerry\" <'x'>").open();
+    writer.element("a:off").attr("x", std::int64_t{-5}).attr("y", 0u).empty();
+    writer.element("a:t").attr("opt", std::optional<std::string>()).text("1 < 2");
+    writer.element("x").raw_attr("kept", "&amp;").empty();
+    writer.write_end("p:cNvPr");
+    EXPECT_EQ(writer.finish().value(),
+              "<p:cNvPr id=\"7\" name=\"Tom &amp; &quot;Jerry&quot; &lt;'x'&gt;\">"
+              "<a:off x=\"-5\" y=\"0\"/><a:t>1 &lt; 2</a:t><x kept=\"&amp;\"/></p:cNvPr>");
 }
 
 TEST(XmlWriter, WritesTagsEndsAndEscapedText) {
@@ -265,7 +312,7 @@ TEST(XmlWriter, WritesTagsEndsAndEscapedText) {
     writer.write_tag(OwnedTag{"a:rPr", {{"lang", "en-US"}, {"title", "say \"hi\" &amp; go"}}, true});
     writer.write_text("<Tom & 'Jerry'>");
     writer.write_end("a:r");
-    EXPECT_EQ(writer.take(),
+    EXPECT_EQ(writer.finish().value(),
               "<a:r><a:rPr lang=\"en-US\" title=\"say &quot;hi&quot; &amp; go\"/>"
               "&lt;Tom &amp; &apos;Jerry&apos;&gt;</a:r>");
 }

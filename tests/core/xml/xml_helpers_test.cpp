@@ -25,7 +25,7 @@ Event first_tag(std::string_view text) {
 std::string written(const OwnedTag& tag) {
     Writer writer;
     writer.write_tag(tag);
-    return writer.take();
+    return writer.finish().value();
 }
 
 TEST(FindTagStart, NeedsATagBoundaryAfterTheName) {
