@@ -1,6 +1,8 @@
-// Runs every text transformer on arbitrary bytes. Checks: no crash or runaway; indexes that
-// match nothing give the input back byte for byte; and what a transformer writes from input
-// the reader accepts is again read to the end without an error.
+// Runs every text transformer on arbitrary bytes with arbitrary replacement text. Checks: no
+// crash or runaway; indexes that match nothing give the input back byte for byte; what a
+// transformer writes from input the reader accepts is again read to the end without an error;
+// and no output holds a character XML cannot hold unless the input already did.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +31,12 @@ bool reads_to_the_end(std::string_view xml) {
     }
 }
 
-void check(const Result<SlideRewrite>& result, bool input_reads) {
-    if (result && input_reads) FUZZ_CHECK(reads_to_the_end(result->xml));
+bool holds_only_xml_characters(std::string_view text) { return !xml::first_character_xml_cannot_hold(text); }
+
+void check(const Result<SlideRewrite>& result, std::string_view input, bool input_reads) {
+    if (!result) return;
+    if (input_reads) FUZZ_CHECK(reads_to_the_end(result->xml));
+    if (holds_only_xml_characters(input)) FUZZ_CHECK(holds_only_xml_characters(result->xml));
 }
 
 void check_unchanged(const Result<SlideRewrite>& result, std::string_view input) {
@@ -40,18 +46,21 @@ void check_unchanged(const Result<SlideRewrite>& result, std::string_view input)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    // The first byte picks the indexes, the rest is the slide.
+    if (size < 2) return 0;
+    // The first byte picks the indexes, the second the length of the replacement text that
+    // follows (a fixed one when it is 0), the rest is the slide.
     const std::uint64_t index = data[0] & 3;
-    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t text_size = std::min<std::size_t>(data[1], size - 2);
+    const std::string_view given(reinterpret_cast<const char*>(data + 2), text_size);
+    const std::string_view text = text_size == 0 ? std::string_view("N&<\n'\"x\v") : given;
+    const std::string_view input(reinterpret_cast<const char*>(data + 2 + text_size), size - 2 - text_size);
     const bool input_reads = reads_to_the_end(input);
-    const std::string_view text = "N&<\n'\"x";
 
-    check(replace_text_nodes(input, "a", text), input_reads);
-    check(set_shape_text_at_index_in_slide(input, index, text), input_reads);
-    check(set_shape_paragraph_text_at_index_in_slide(input, index, index >> 1, text), input_reads);
-    check(replace_text_run_at_index_in_slide(input, index, text), input_reads);
-    check(replace_table_cell_text_in_slide(input, index >> 1, index & 1, index, text), input_reads);
+    check(replace_text_nodes(input, "a", text), input, input_reads);
+    check(set_shape_text_at_index_in_slide(input, index, text), input, input_reads);
+    check(set_shape_paragraph_text_at_index_in_slide(input, index, index >> 1, text), input, input_reads);
+    check(replace_text_run_at_index_in_slide(input, index, text), input, input_reads);
+    check(replace_table_cell_text_in_slide(input, index >> 1, index & 1, index, text), input, input_reads);
 
     check_unchanged(set_shape_text_at_index_in_slide(input, kNowhere, text), input);
     check_unchanged(set_shape_paragraph_text_at_index_in_slide(input, 0, kNowhere, text), input);

@@ -333,3 +333,90 @@ def test_references_outside_the_target_keep_their_bytes(tmp_path):
     assert entry_text(target, "ppt/slides/slide1.xml") == before.replace("<a:t>Hello &lt;world&gt;</a:t>", "<a:t>x</a:t>")
     call(vn.replace_table_cell_text_json, source, target, 0, 0, 0, 1, "x")
     assert entry_text(target, "ppt/slides/slide1.xml") == before.replace("<a:t>old</a:t>", "<a:t>x</a:t>")
+
+
+# ---- what XML cannot hold, line breaks and empty paragraphs ----
+
+# Every text function with the argument positions after the two paths; the text goes last.
+TEXT_FUNCTIONS = [
+    (vn.replace_slide_text_json, ("Hello",)),
+    (vn.replace_slide_text_at_index_json, (0, "Hello")),
+    (vn.replace_slide_text_run_at_index_json, (0, 0)),
+    (vn.set_slide_shape_text_at_index_json, (0, 0)),
+    (vn.set_slide_shape_paragraph_text_at_index_json, (0, 0, 0)),
+    (vn.replace_table_cell_text_json, (0, 0, 0, 0)),
+]
+
+
+@pytest.mark.parametrize("function, rest", TEXT_FUNCTIONS, ids=lambda v: getattr(v, "__name__", ""))
+@pytest.mark.parametrize("bad", ["\x00", "A\x01B", "\x08", "\x0c", "\x1f", "\ufffe", "x\uffff"])
+def test_characters_xml_cannot_hold_are_refused_before_anything_is_written(tmp_path, function, rest, bad):
+    source, target = exact_package(tmp_path), tmp_path / "out.pptx"
+    with pytest.raises(RuntimeError) as info:
+        function(str(source), str(target), *rest, bad)
+    named = f"U+{ord(next(c for c in bad if c not in 'ABx')):04X}"
+    assert str(info.value) == f"invalid input: text contains {named}, which XML cannot hold"
+    assert not target.exists()
+
+
+def test_line_breaks_become_break_elements_that_python_pptx_reads_back(tmp_path):
+    source, target = text_deck(tmp_path / "deck.pptx"), tmp_path / "out.pptx"
+    cases = [
+        (vn.set_slide_shape_text_at_index_json, (0, 1, "A\vB\nC"), lambda d: d.slides[0].shapes[1].text_frame.text),
+        (vn.set_slide_shape_paragraph_text_at_index_json, (0, 1, 0, "A\vB"),
+         lambda d: d.slides[0].shapes[1].text_frame.paragraphs[0].text),
+        (vn.replace_slide_text_run_at_index_json, (0, 1, "A\vB"),
+         lambda d: d.slides[0].shapes[1].text_frame.paragraphs[0].text),
+        (vn.replace_slide_text_json, ("Tom", "A\vB"), lambda d: d.slides[0].shapes[1].text_frame.paragraphs[1].text),
+        (vn.replace_table_cell_text_json, (0, 0, 0, 1, "A\vB"),
+         lambda d: d.slides[0].shapes[2].table.cell(0, 1).text),
+    ]
+    for function, args, read in cases:
+        call(function, source, target, *args)
+        assert_readable(target)
+        text = read(open_deck(target))
+        assert "A\vB" in text, function.__name__
+    # the split run keeps its formatting on both sides of the break
+    call(vn.set_slide_shape_paragraph_text_at_index_json, source, target, 0, 1, 0, "A\vB")
+    runs = open_deck(target).slides[0].shapes[1].text_frame.paragraphs[0].runs
+    assert [(r.text, r.font.bold, r.font.size.pt) for r in runs[:2]] == [("A", True, 20), ("B", True, 20)]
+
+
+def test_summary_text_written_back_reads_the_same(tmp_path):
+    deck, source = text_deck(tmp_path / "deck.pptx"), tmp_path / "breaks.pptx"
+    call(vn.set_slide_shape_text_at_index_json, deck, source, 0, 1, "one\vtwo\v\vthree\n\vlead\ntrail\v\nplain")
+    before = json.loads(vn.summarize_slide_at_index_json(str(source), 0))
+    shapes = [record for record in before["shapes"] if record["kind"] == "shape"]
+    assert "\v" in shapes[1]["text"]
+    current = source
+    for index, record in enumerate(shapes):
+        written = tmp_path / f"step{index}.pptx"
+        call(vn.set_slide_shape_text_at_index_json, current, written, 0, index, record["text"])
+        current = written
+    after = json.loads(vn.summarize_slide_at_index_json(str(current), 0))
+    assert [(s["text"], s["paragraphs"]) for s in after["shapes"]] == \
+        [(s["text"], s["paragraphs"]) for s in before["shapes"]]
+    assert after["texts"] == before["texts"]
+
+
+def empty_paragraph_deck(path):
+    """A fresh python-pptx table (cells hold `<a:p/>`) and a placeholder with an empty paragraph."""
+    from pptx import Presentation
+    from pptx.util import Inches
+
+    deck = Presentation()
+    page = deck.slides.add_slide(deck.slide_layouts[1])
+    page.shapes.title.text = "Title"
+    page.shapes.add_table(2, 2, Inches(1), Inches(4), Inches(4), Inches(1))
+    deck.save(str(path))
+    return path
+
+
+def test_empty_cells_and_paragraphs_take_their_text(tmp_path):
+    source, target = empty_paragraph_deck(tmp_path / "deck.pptx"), tmp_path / "out.pptx"
+    assert "<a:p/>" in entry_text(source, "ppt/slides/slide1.xml")
+    assert call(vn.replace_table_cell_text_json, source, target, 0, 0, 1, 0, "cell")["replacements"] == 1
+    assert open_deck(target).slides[0].shapes[2].table.cell(1, 0).text == "cell"
+    # the body placeholder python-pptx leaves empty: its paragraph has no run
+    assert call(vn.set_slide_shape_paragraph_text_at_index_json, source, target, 0, 1, 0, "body")["replacements"] == 1
+    assert open_deck(target).slides[0].shapes[1].text_frame.text == "body"

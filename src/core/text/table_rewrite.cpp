@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "text/text_xml_helpers.hpp"
 #include "xml/xml_events.hpp"
 
 namespace varnex {
@@ -56,9 +57,9 @@ Result<SlideRewrite> replace_table_cell_texts_in_slide(std::string_view slide_xm
     xml::Reader reader(slide_xml);
     xml::Writer writer(slide_xml.size() + 64);
     TablePosition position;
-    const std::string* cell_text = nullptr;  // the text of the cell being rewritten, if any
-    bool written = false;
-    int in_text = 0;
+    std::optional<TextReplacement> cell;  // the cell being rewritten, if any
+    const std::string* cell_text = nullptr;
+    bool fill_first_paragraph = false;    // that cell has no text element: its first paragraph gets a run
     std::uint64_t count = 0;
     for (;;) {
         VARNEX_TRY_ASSIGN(const Event event, reader.next());
@@ -66,34 +67,32 @@ Result<SlideRewrite> replace_table_cell_texts_in_slide(std::string_view slide_xm
         if (event.kind == EventKind::Start) {
             if (const auto address = position.open(event, reader.depth())) {
                 const auto found = texts.find(*address);
-                cell_text = found == texts.end() ? nullptr : &found->second;
-                written = false;
-                in_text = 0;
-            } else if (cell_text && event.local_name() == "t") {
-                ++in_text;
-            }
-        } else if (event.kind == EventKind::End) {
-            if (cell_text && in_text > 0 && event.local_name() == "t") {
-                --in_text;
-                if (!written) {
-                    writer.write_text(*cell_text);
-                    written = true;
-                    ++count;
+                cell.reset();
+                fill_first_paragraph = false;
+                if (found != texts.end()) {
+                    cell_text = &found->second;
+                    const TextContent content = read_text_content(slide_xml.substr(event.offset));
+                    cell.emplace(content, found->second);
+                    fill_first_paragraph = !content.has_text_element;
+                    if (content.has_text_element) ++count;
                 }
+                writer.write(event);
+                continue;
             }
-            if (position.close(reader.depth())) cell_text = nullptr;
-        } else if (cell_text && in_text > 0 &&
-                   (event.kind == EventKind::Text || event.kind == EventKind::Reference ||
-                    event.kind == EventKind::CData)) {
-            // The old text of the cell: the first text node becomes the new text, the rest goes.
-            if (event.kind == EventKind::Text && !written) {
-                writer.write_text(*cell_text);
-                written = true;
-                ++count;
-            }
+        }
+        if (cell && fill_first_paragraph && event.is_start_like() && event.local_name() == "p") {
+            VARNEX_TRY(write_paragraph_with_new_run(reader, writer, event, *cell_text));
+            fill_first_paragraph = false;
+            ++count;
             continue;
         }
-        writer.write(event);
+        if (event.kind == EventKind::End && position.close(reader.depth())) {
+            cell.reset();
+            writer.write(event);
+            continue;
+        }
+        if (cell) cell->write(event, reader.depth(), writer);
+        else writer.write(event);
     }
     VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
     return SlideRewrite{std::move(xml), count};

@@ -45,11 +45,12 @@ struct TableCellAddress {
 
 using TableCellTexts = std::map<TableCellAddress, std::string>;
 
-// Sets the text of each addressed cell: the first text node of the cell receives it (escaped,
-// not split into paragraphs), later text nodes are emptied, and references and character data
-// in the cell's text elements go with the old text; a cell whose first text element is empty
-// receives it there. The count is the number of cells whose text was set. Cells that do not
-// exist, or hold no text element with a start and end tag, are left unchanged.
+// Sets the text of each addressed cell: the first text node of the cell receives it (not split
+// into paragraphs; a line break splits the run), later text nodes are emptied, and references
+// and character data in the cell's text elements go with the old text. A cell whose text
+// elements are empty receives it in the first of them; a cell with no text element at all gets
+// a new run in its first paragraph (the empty cell PowerPoint writes). The count is the number
+// of cells whose text was set; cells that do not exist, or hold no paragraph, are left as they are.
 Result<SlideRewrite> replace_table_cell_texts_in_slide(std::string_view slide_xml, const TableCellTexts& texts);
 
 // The one-cell form; the count is 1 when the cell's text was set, else 0.

@@ -22,17 +22,23 @@ bool is_start(const Event& event, std::string_view local) {
     return event.kind == EventKind::Start && event.local_name() == local;
 }
 
-// Counts the start tags of one local name and follows the chosen one until its end tag.
+// Counts the start tags of one local name (and, when asked, its self-closing tags) and follows
+// the chosen one until its end tag.
 class ElementTarget {
 public:
-    ElementTarget(std::string_view local_name, std::uint64_t index) : local_name_(local_name), index_(index) {}
+    enum class SelfClosing { Skipped, Counted };
+    ElementTarget(std::string_view local_name, std::uint64_t index, SelfClosing self_closing = SelfClosing::Skipped)
+        : local_name_(local_name), index_(index), self_closing_(self_closing) {}
 
-    // Call for every event, before acting on it. True when `event` opens the target.
+    // Call for every event, before acting on it. True when `event` opens the target; a chosen
+    // self-closing element is never "inside".
     bool enter(const Event& event, const xml::Reader& reader) {
-        if (!is_start(event, local_name_)) return false;
+        const bool counted = event.kind == EventKind::Start ||
+                             (event.kind == EventKind::Empty && self_closing_ == SelfClosing::Counted);
+        if (!counted || event.local_name() != local_name_) return false;
         const bool chosen = !inside_ && seen_ == index_;
         ++seen_;
-        if (chosen) {
+        if (chosen && event.kind == EventKind::Start) {
             inside_ = true;
             depth_ = reader.depth();
         }
@@ -45,10 +51,13 @@ public:
         return true;
     }
     bool inside() const { return inside_; }
+    // The caller has consumed the chosen element through its end.
+    void leave_now() { inside_ = false; }
 
 private:
     std::string_view local_name_;
     std::uint64_t index_;
+    SelfClosing self_closing_;
     std::uint64_t seen_ = 0;
     bool inside_ = false;
     std::size_t depth_ = 0;  // reader depth just inside the target
@@ -85,72 +94,6 @@ Result<std::uint64_t> rewrite_text_body_content(xml::Reader& reader, xml::Writer
     }
 }
 
-bool is_text_piece(EventKind kind) {
-    return kind == EventKind::Text || kind == EventKind::Reference || kind == EventKind::CData;
-}
-
-// Follows `t` elements: call for every event; true while inside one.
-class TextElementDepth {
-public:
-    void track(const Event& event) {
-        if (event.local_name() != "t") return;
-        if (event.kind == EventKind::Start) ++depth_;
-        else if (event.kind == EventKind::End && depth_ > 0) --depth_;
-    }
-    bool inside() const { return depth_ > 0; }
-
-private:
-    std::size_t depth_ = 0;
-};
-
-// Rewrites the target paragraph with `text` in place of its old text: every text node,
-// reference and character data block inside its `t` elements. The first text node receives
-// `text`, later ones are emptied (each of these counts), references and character data are
-// dropped. A paragraph whose text elements hold only references or character data gets `text`
-// where the first of them was (count 1); one whose text elements are empty stays as it is.
-class ParagraphTextRewrite {
-public:
-    // `paragraph` runs from the paragraph's start tag to the end of the slide; only its own
-    // events are looked at, to learn whether it holds any text node.
-    ParagraphTextRewrite(std::string_view paragraph, std::string_view text) : text_(text) {
-        xml::Reader reader(paragraph);
-        TextElementDepth in_text;
-        for (auto event = reader.next(); event && event->kind != EventKind::Eof; event = reader.next()) {
-            in_text.track(*event);
-            if (in_text.inside() && event->kind == EventKind::Text) {
-                has_text_node_ = true;
-                break;
-            }
-            if (reader.depth() == 0) break;
-        }
-        // A reader error stops the look-ahead; the rewrite reports it when it gets there.
-    }
-
-    // Writes the event, rewritten where it belongs to the old text.
-    void write(const Event& event, xml::Writer& writer) {
-        in_text_.track(event);
-        if (!in_text_.inside() || !is_text_piece(event.kind)) {
-            writer.write(event);
-            return;
-        }
-        const bool receives = !written_ && (event.kind == EventKind::Text || !has_text_node_);
-        if (receives) {
-            writer.write_text(text_);
-            written_ = true;
-        }
-        if (event.kind == EventKind::Text || receives) ++count_;
-    }
-
-    std::uint64_t count() const { return count_; }
-
-private:
-    std::string_view text_;
-    bool has_text_node_ = false;
-    bool written_ = false;
-    TextElementDepth in_text_;
-    std::uint64_t count_ = 0;
-};
-
 }  // namespace
 
 // ---- Slide transformers --------------------------------------------------------------------
@@ -162,11 +105,13 @@ Result<SlideRewrite> replace_text_nodes(std::string_view slide_xml, std::string_
     xml::Writer writer = output_for(slide_xml, {});
     std::uint64_t total = 0;
     TextElementDepth in_text;
+    RunTextTracker run;
     std::string replaced;
     for (;;) {
         VARNEX_TRY_ASSIGN(const Event event, reader.next());
         if (event.kind == EventKind::Eof) break;
         in_text.track(event);
+        run.track(event, reader.depth());
         if (event.kind == EventKind::Text && in_text.inside()) {
             const std::string_view node = event.body;
             if (!is_valid_utf8(node))
@@ -182,7 +127,7 @@ Result<SlideRewrite> replace_text_nodes(std::string_view slide_xml, std::string_
                     ++total;
                 }
                 replaced.append(node.substr(from));
-                writer.write_text(replaced);
+                run.write_text(writer, replaced);
                 continue;
             }
         }
@@ -220,23 +165,33 @@ Result<SlideRewrite> set_shape_paragraph_text_at_index_in_slide(std::string_view
     xml::Reader reader(slide_xml);
     xml::Writer writer = output_for(slide_xml, text);
     ElementTarget shape("sp", shape_index);
-    ElementTarget paragraph("p", paragraph_index);
-    std::optional<ParagraphTextRewrite> rewrite;
+    ElementTarget paragraph("p", paragraph_index, ElementTarget::SelfClosing::Counted);
+    std::optional<TextReplacement> rewrite;
+    std::uint64_t count = 0;
     for (;;) {
         VARNEX_TRY_ASSIGN(const Event event, reader.next());
         if (event.kind == EventKind::Eof) break;
         if (paragraph.inside()) {
-            rewrite->write(event, writer);
-            paragraph.leave(event, reader);
+            rewrite->write(event, reader.depth(), writer);
+            if (paragraph.leave(event, reader)) count = rewrite->count();
             continue;
         }
         shape.enter(event, reader);
-        if (shape.inside() && paragraph.enter(event, reader))
-            rewrite.emplace(slide_xml.substr(event.offset), text);
+        if (shape.inside() && paragraph.enter(event, reader)) {
+            const TextContent content = read_text_content(slide_xml.substr(event.offset));
+            if (!content.has_text_element) {
+                VARNEX_TRY(write_paragraph_with_new_run(reader, writer, event, text));
+                paragraph.leave_now();
+                count = 1;
+                continue;
+            }
+            rewrite.emplace(content, text);
+            rewrite->write(event, reader.depth(), writer);
+            continue;
+        }
         writer.write(event);
         shape.leave(event, reader);
     }
-    const std::uint64_t count = rewrite ? rewrite->count() : 0;
     VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
     return SlideRewrite{std::move(xml), count};
 }

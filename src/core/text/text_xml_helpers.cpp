@@ -85,10 +85,25 @@ void write_replacement_paragraphs(xml::Writer& writer, std::string_view text) {
     for (;;) {
         const auto line_feed = text.find('\n');
         write_start(writer, "a:p");
-        write_text_run(writer, text.substr(0, line_feed));
+        write_paragraph_runs(writer, text.substr(0, line_feed));
         writer.write_end("a:p");
         if (line_feed == std::string_view::npos) break;
         text.remove_prefix(line_feed + 1);
+    }
+}
+
+void write_paragraph_runs(xml::Writer& writer, std::string_view line) {
+    if (line.find('\v') == std::string_view::npos) {
+        write_text_run(writer, line);
+        return;
+    }
+    // Breaks between runs; pieces left empty by a break need no run of their own.
+    for (bool first = true;; first = false) {
+        const auto brk = line.find('\v');
+        if (!first) write_empty(writer, "a:br");
+        if (!line.substr(0, brk).empty()) write_text_run(writer, line.substr(0, brk));
+        if (brk == std::string_view::npos) break;
+        line.remove_prefix(brk + 1);
     }
 }
 
@@ -116,9 +131,20 @@ void write_run_text_element(xml::Writer& writer, const xml::Event& run_start, st
 }
 
 void write_text_only_run(xml::Writer& writer, const xml::Event& run_start, std::string_view text) {
-    write_reopened(writer, run_start);
-    write_run_text_element(writer, run_start, text);
-    writer.write_end(run_start.name);
+    // The run had nothing of its own, so each line break simply closes it and opens a copy.
+    const std::string text_name = run_text_element_name(run_start.name);
+    const std::string br_name = xml::element_prefix(run_start.name) + "br";
+    for (bool first = true;; first = false) {
+        const auto brk = text.find('\v');
+        if (!first) write_empty(writer, br_name);
+        write_reopened(writer, run_start);
+        write_start(writer, text_name);
+        writer.write_text(text.substr(0, brk));
+        writer.write_end(text_name);
+        writer.write_end(run_start.name);
+        if (brk == std::string_view::npos) break;
+        text.remove_prefix(brk + 1);
+    }
 }
 
 Status write_replaced_run_body(xml::Reader& reader, xml::Writer& writer, const xml::Event& run_start,
@@ -126,8 +152,11 @@ Status write_replaced_run_body(xml::Reader& reader, xml::Writer& writer, const x
     std::size_t depth = 0;         // 0: direct children of the run
     bool text_written = false;
     bool in_target_text = false;   // inside the first direct `t`, whose old content is dropped
+    RunTextTracker run;
+    run.track(run_start, reader.depth());
     for (;;) {
         VARNEX_TRY_ASSIGN(const xml::Event event, reader.next());
+        run.track(event, reader.depth());
         switch (event.kind) {
             case EventKind::Eof:
                 return {};
@@ -142,7 +171,7 @@ Status write_replaced_run_body(xml::Reader& reader, xml::Writer& writer, const x
             case EventKind::Empty:
                 if (depth == 0 && !text_written && event.local_name() == "t") {
                     write_reopened(writer, event);
-                    writer.write_text(text);
+                    run.write_text(writer, text);
                     writer.write_end(event.name);
                     text_written = true;
                 } else {
@@ -157,7 +186,7 @@ Status write_replaced_run_body(xml::Reader& reader, xml::Writer& writer, const x
                 }
                 --depth;
                 if (in_target_text && depth == 0) {
-                    writer.write_text(text);
+                    run.write_text(writer, text);
                     in_target_text = false;
                 }
                 writer.write(event);
@@ -180,6 +209,183 @@ void write_text_element(xml::Writer& writer, std::string_view name, std::string_
     write_start(writer, name, std::move(attributes));
     writer.write_text(text);
     writer.write_end(name);
+}
+
+namespace {
+
+std::string_view span_of(const char* begin, const xml::Event& last) {
+    return std::string_view(begin, static_cast<std::size_t>(last.raw.data() + last.raw.size() - begin));
+}
+
+// The start tag of `tag` with its own bytes; a self-closing tag is reopened.
+void write_as_start(xml::Writer& writer, const xml::Event& tag) { write_reopened(writer, tag); }
+
+}  // namespace
+
+void RunTextTracker::track(const xml::Event& event, std::size_t depth_after) {
+    const std::string_view local = event.local_name();
+    const bool in_run = run_start_ && run_depth_ != 0;
+    writable_ = false;
+    switch (event.kind) {
+        case EventKind::Start:
+        case EventKind::Empty: {
+            const std::size_t depth_before = event.kind == EventKind::Start ? depth_after - 1 : depth_after;
+            if (local == "r") {
+                run_start_ = event;
+                run_depth_ = event.kind == EventKind::Start ? depth_after : 0;
+                properties_ = {};
+                properties_begin_ = nullptr;
+                text_event_.reset();
+                text_open_ = false;
+            } else if (in_run && depth_before == run_depth_) {
+                if (local == "rPr") {
+                    if (event.kind == EventKind::Empty) properties_ = event.raw;
+                    else properties_begin_ = event.raw.data();
+                } else if (local == "t") {
+                    text_event_ = event;
+                    text_open_ = event.kind == EventKind::Start;
+                    writable_ = true;  // a self-closing one is expanded by the caller
+                }
+            }
+            break;
+        }
+        case EventKind::End:
+            if (!in_run) break;
+            if (depth_after == run_depth_) {
+                if (local == "rPr" && properties_begin_) properties_ = span_of(properties_begin_, event);
+                if (local == "t" && text_open_) {
+                    text_open_ = false;
+                    writable_ = true;  // text may still go in before the end tag
+                }
+            } else if (depth_after < run_depth_) {
+                run_start_.reset();
+                run_depth_ = 0;
+                text_event_.reset();
+                text_open_ = false;
+            }
+            break;
+        case EventKind::Text:
+        case EventKind::Reference:
+        case EventKind::CData:
+            writable_ = in_run && text_open_ && depth_after == run_depth_ + 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void RunTextTracker::write_text(xml::Writer& writer, std::string_view text) const {
+    if (!in_run_text() || text.find('\v') == std::string_view::npos) {
+        writer.write_text(text);
+        return;
+    }
+    const std::string br_name = xml::element_prefix(run_start_->name) + "br";
+    for (;;) {
+        const auto brk = text.find('\v');
+        writer.write_text(text.substr(0, brk));
+        if (brk == std::string_view::npos) break;
+        writer.write_end(text_event_->name);
+        writer.write_end(run_start_->name);
+        if (properties_.empty()) {
+            write_empty(writer, br_name);
+        } else {
+            write_start(writer, br_name);
+            writer.write_raw(properties_);
+            writer.write_end(br_name);
+        }
+        write_as_start(writer, *run_start_);
+        writer.write_raw(properties_);
+        write_as_start(writer, *text_event_);
+        text.remove_prefix(brk + 1);
+    }
+}
+
+Status write_paragraph_with_new_run(xml::Reader& reader, xml::Writer& writer, const xml::Event& paragraph,
+                                    std::string_view text) {
+    const std::string prefix = xml::element_prefix(paragraph.name);
+    const auto write_run = [&](const xml::Event* end_properties) {
+        write_start(writer, prefix + "r");
+        if (end_properties) {
+            auto properties = writer.element(prefix + "rPr");
+            for (const auto& attribute : end_properties->attributes())
+                properties.raw_attr(attribute.name, attribute.raw_value);
+            properties.empty();
+        }
+        const std::string text_name = prefix + "t";
+        write_start(writer, text_name);
+        writer.write_text(text);
+        writer.write_end(text_name);
+        writer.write_end(prefix + "r");
+    };
+    write_as_start(writer, paragraph);
+    if (paragraph.kind == EventKind::Empty) {
+        write_run(nullptr);
+        writer.write_end(paragraph.name);
+        return {};
+    }
+    const std::size_t inside = reader.depth();
+    bool written = false;
+    for (;;) {
+        VARNEX_TRY_ASSIGN(const xml::Event event, reader.next());
+        if (event.kind == EventKind::Eof) return end_of_xml_while("rewriting text body");
+        const bool direct_child = event.is_start_like() && reader.depth() - (event.kind == EventKind::Start) == inside;
+        if (!written && direct_child && event.local_name() == "endParaRPr") {
+            write_run(&event);
+            written = true;
+        } else if (!written && event.kind == EventKind::End && reader.depth() < inside) {
+            write_run(nullptr);
+            written = true;
+        }
+        writer.write(event);
+        if (event.kind == EventKind::End && reader.depth() < inside) return {};
+    }
+}
+
+bool is_text_piece(EventKind kind) {
+    return kind == EventKind::Text || kind == EventKind::Reference || kind == EventKind::CData;
+}
+
+TextContent read_text_content(std::string_view element) {
+    TextContent content;
+    xml::Reader reader(element);
+    TextElementDepth in_text;
+    for (auto event = reader.next(); event && event->kind != EventKind::Eof; event = reader.next()) {
+        in_text.track(*event);
+        if (event->is_start_like() && event->local_name() == "t") content.has_text_element = true;
+        if (in_text.inside() && event->kind == EventKind::Text && !event->body.empty()) {
+            content.has_text_node = true;
+            break;
+        }
+        if (reader.depth() == 0) break;
+    }
+    return content;
+}
+
+void TextReplacement::write(const xml::Event& event, std::size_t depth_after, xml::Writer& writer) {
+    run_.track(event, depth_after);
+    in_text_.track(event);
+    if (!written_ && !content_.has_text_node && event.local_name() == "t") {
+        if (event.kind == EventKind::Empty) {
+            write_reopened(writer, event);
+            receive(writer);
+            writer.write_end(event.name);
+            return;
+        }
+        if (event.kind == EventKind::End) receive(writer);
+    }
+    if (!in_text_.inside() || !is_text_piece(event.kind)) {
+        writer.write(event);
+        return;
+    }
+    const bool receives = !written_ && (event.kind == EventKind::Text || !content_.has_text_node);
+    if (receives) receive(writer);
+    else if (event.kind == EventKind::Text) ++count_;
+}
+
+void TextReplacement::receive(xml::Writer& writer) {
+    run_.write_text(writer, text_);
+    written_ = true;
+    ++count_;
 }
 
 // ---- Run properties ------------------------------------------------------------------------

@@ -65,9 +65,12 @@ using RunAttributeList = std::vector<std::pair<std::string, std::optional<std::s
 
 // ---- Text into paragraphs and runs ---------------------------------------------------------
 
-// One `a:p` per line of `text` (split at every line feed, empty pieces kept), each holding one
-// run and nothing else.
+// One `a:p` per line of `text` (split at every line feed, empty lines kept). Within a line, each
+// U+000B (how summaries report a line break) becomes an `a:br` between runs, so text read from
+// a summary and written back reads the same; a line without one is a single run.
 void write_replacement_paragraphs(xml::Writer& writer, std::string_view text);
+// The runs and line breaks of one such line.
+void write_paragraph_runs(xml::Writer& writer, std::string_view line);
 // The same paragraphs as markup text. Xml text decode error when the result is not UTF-8.
 Result<std::string> replacement_paragraphs_xml(std::string_view text);
 
@@ -86,6 +89,98 @@ Status write_replaced_run_body(xml::Reader& reader, xml::Writer& writer, const x
                                std::string_view text);
 // The element with the text, with xml:space="preserve" when the text has white space at an end.
 void write_text_element(xml::Writer& writer, std::string_view name, std::string_view text);
+
+// Follows the run around the text element being read, so that text written into that element
+// can break its line: at each U+000B the text element and the run are closed, an `a:br`
+// carrying the run's properties is written, and the run is reopened with the same tag,
+// properties and text element. Feed it every event (with the reader's depth after it) before
+// acting on the event.
+class RunTextTracker {
+public:
+    void track(const xml::Event& event, std::size_t depth_after);
+    // The last event tracked leaves the writer directly inside a run's own text element: at its
+    // start, at a piece of its text, just before its end tag, or at a self-closing one that the
+    // caller expands.
+    bool in_run_text() const { return writable_; }
+
+    // Writes `text` into the current text element. A U+000B splits the run as above when the
+    // text element is a run's; elsewhere (a field's text, text outside any run) the writer
+    // refuses it like every character XML cannot hold.
+    void write_text(xml::Writer& writer, std::string_view text) const;
+
+private:
+    std::optional<xml::Event> run_start_;
+    std::size_t run_depth_ = 0;  // depth just inside the run
+    const char* properties_begin_ = nullptr;
+    std::string_view properties_;  // the run's `rPr`, raw
+    std::optional<xml::Event> text_event_;  // the run's text element
+    bool text_open_ = false;
+    bool writable_ = false;
+};
+
+// Writes `paragraph` (its start tag, Start or Empty, already read but not written) with a new run
+// holding `text`: the run goes before `a:endParaRPr` (or the paragraph's end), and its `a:rPr`
+// carries the attributes of `a:endParaRPr`, the formatting PowerPoint gives text typed into an
+// empty paragraph. For paragraphs that hold no text element. The reader ends after the
+// paragraph.
+Status write_paragraph_with_new_run(xml::Reader& reader, xml::Writer& writer, const xml::Event& paragraph,
+                                    std::string_view text);
+
+// ---- Replacing the text of a paragraph or cell ---------------------------------------------
+
+// Text, a reference or character data: the pieces an element's text is made of.
+bool is_text_piece(xml::EventKind kind);
+
+// Follows `t` elements: call for every event; true while inside one.
+class TextElementDepth {
+public:
+    void track(const xml::Event& event) {
+        if (event.local_name() != "t") return;
+        if (event.kind == xml::EventKind::Start) ++depth_;
+        else if (event.kind == xml::EventKind::End && depth_ > 0) --depth_;
+    }
+    bool inside() const { return depth_ > 0; }
+
+private:
+    std::size_t depth_ = 0;
+};
+
+// What a paragraph or cell holds, learnt by reading ahead from its start tag to its end.
+struct TextContent {
+    bool has_text_node = false;     // a non-empty text node inside a text element
+    bool has_text_element = false;  // any `t` element, even an empty one
+};
+// `element` runs from the element's start tag to the end of the slide; only its own events are
+// looked at. A reader error stops the look-ahead; the rewrite reports it when it gets there.
+TextContent read_text_content(std::string_view element);
+
+// Puts `text` in place of the old text of a paragraph or cell: every text node, reference and
+// character data block inside its `t` elements. The first text node receives `text`, later ones
+// are emptied (each of these counts), references and character data are dropped. Where the
+// text elements hold only references or character data, `text` goes where the first of them
+// was; where they are empty, into the first text element (a self-closing one is expanded);
+// both count 1. A line break in `text` splits the receiving run (RunTextTracker). Elements
+// without any text element are filled with write_paragraph_with_new_run instead.
+class TextReplacement {
+public:
+    TextReplacement(TextContent content, std::string_view text) : content_(content), text_(text) {}
+
+    // Writes the event (the reader's depth after it given), rewritten where it belongs to the
+    // old text.
+    void write(const xml::Event& event, std::size_t depth_after, xml::Writer& writer);
+    std::uint64_t count() const { return count_; }
+    bool written() const { return written_; }
+
+private:
+    void receive(xml::Writer& writer);
+
+    TextContent content_;
+    std::string_view text_;
+    bool written_ = false;
+    TextElementDepth in_text_;
+    RunTextTracker run_;
+    std::uint64_t count_ = 0;
+};
 
 // ---- Run properties ------------------------------------------------------------------------
 

@@ -111,11 +111,66 @@ TEST(SetParagraphText, FirstTextNodeReceivesTheTextLaterOnesAreEmptied) {
                    slide(sp("<p:txBody>" + other + set + "</p:txBody>") + sp("<p:txBody>" + runs + "</p:txBody>")), 2);
     expect_rewrite(set_shape_paragraph_text_at_index_in_slide(xml, 1, 0, "N<w"),
                    slide(sp("<p:txBody>" + other + runs + "</p:txBody>") + sp("<p:txBody>" + set + "</p:txBody>")), 2);
-    // paragraphs or shapes that do not exist, and paragraphs with only empty text elements
+    // paragraphs or shapes that do not exist
     expect_rewrite(set_shape_paragraph_text_at_index_in_slide(xml, 1, 1, "x"), xml, 0);
     expect_rewrite(set_shape_paragraph_text_at_index_in_slide(xml, 2, 0, "x"), xml, 0);
-    const std::string empty = slide(sp("<p:txBody><a:p><a:r><a:t></a:t></a:r><a:r><a:t/></a:r><a:br/></a:p></p:txBody>"));
-    expect_rewrite(set_shape_paragraph_text_at_index_in_slide(empty, 0, 0, "x"), empty, 0);
+}
+
+// Empty paragraphs take their text: the first text element when there is one, else a new run
+// after the paragraph properties and before the end-of-paragraph properties, whose attributes
+// it carries. Self-closing paragraphs count as paragraphs (summaries list them) and are expanded.
+TEST(SetParagraphText, EmptyParagraphsTakeTheirText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<a:p><a:r><a:t></a:t></a:r><a:r><a:t/></a:r><a:br/></a:p>",
+         "<a:p><a:r><a:t>x</a:t></a:r><a:r><a:t/></a:r><a:br/></a:p>"},
+        {"<a:p><a:r><a:rPr lang=\"de-DE\"/><a:t/></a:r></a:p>", "<a:p><a:r><a:rPr lang=\"de-DE\"/><a:t>x</a:t></a:r></a:p>"},
+        {"<a:p/>", "<a:p><a:r><a:t>x</a:t></a:r></a:p>"},
+        {"<a:p><a:pPr algn=\"ctr\"/><a:endParaRPr lang=\"en-US\" sz=\"1800\" dirty=\"0\"/></a:p>",
+         "<a:p><a:pPr algn=\"ctr\"/><a:r><a:rPr lang=\"en-US\" sz=\"1800\" dirty=\"0\"/><a:t>x</a:t></a:r>"
+         "<a:endParaRPr lang=\"en-US\" sz=\"1800\" dirty=\"0\"/></a:p>"},
+        {"<a:p><a:pPr/></a:p>", "<a:p><a:pPr/><a:r><a:t>x</a:t></a:r></a:p>"},
+    };
+    const std::string before = "<a:p><a:r><a:t>keep</a:t></a:r></a:p>";
+    for (const auto& [paragraph, expected] : cases) {
+        const std::string xml = slide(sp("<p:txBody><a:bodyPr/>" + before + paragraph + "</p:txBody>"));
+        expect_rewrite(set_shape_paragraph_text_at_index_in_slide(xml, 0, 1, "x"),
+                       slide(sp("<p:txBody><a:bodyPr/>" + before + expected + "</p:txBody>")), 1);
+    }
+    // A self-closing paragraph before the target counts, as in summaries.
+    const std::string xml = slide(sp("<p:txBody><a:p/>" + before + "</p:txBody>"));
+    expect_rewrite(set_shape_paragraph_text_at_index_in_slide(xml, 0, 1, "y"),
+                   slide(sp("<p:txBody><a:p/><a:p><a:r><a:t>y</a:t></a:r></a:p></p:txBody>")), 1);
+}
+
+// A line break (U+000B) in text written into an existing run splits the run: the break carries
+// the run's properties and the new run repeats them. Where no run can be split (a field's
+// text), it is refused like every character XML cannot hold.
+TEST(LineBreaks, SplitTheReceivingRunOrAreRefused) {
+    const std::string run = "<a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>old</a:t></a:r>";
+    const std::string split = "<a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>A</a:t></a:r>"
+                              "<a:br><a:rPr lang=\"en-US\" b=\"1\"/></a:br>"
+                              "<a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>B</a:t></a:r>";
+    const std::string xml = slide(sp("<p:txBody><a:p>" + run + "</a:p></p:txBody>"));
+    const std::string expected = slide(sp("<p:txBody><a:p>" + split + "</a:p></p:txBody>"));
+    expect_rewrite(set_shape_paragraph_text_at_index_in_slide(xml, 0, 0, "A\vB"), expected, 1);
+    expect_rewrite(replace_text_run_at_index_in_slide(xml, 0, "A\vB"), expected, 1);
+    expect_rewrite(replace_text_nodes(xml, "old", "A\vB"), expected, 1);
+    expect_rewrite(replace_text_run_at_index_in_slide(slide(sp("<p:txBody><a:p><a:r/></a:p></p:txBody>")), 0, "A\vB"),
+                   slide(sp("<p:txBody><a:p><a:r><a:t>A</a:t></a:r><a:br/><a:r><a:t>B</a:t></a:r></a:p></p:txBody>")), 1);
+
+    const std::string field = slide(sp("<p:txBody><a:p><a:fld id=\"{1}\" type=\"slidenum\"><a:t>old</a:t></a:fld></a:p></p:txBody>"));
+    const auto refused = replace_text_nodes(field, "old", "A\vB");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), "invalid input: text contains U+000B, which XML cannot hold");
+    // text nested in another element inside the run's text cannot be split without breaking it
+    const std::string nested = slide(sp("<p:txBody><a:p><a:r><a:t>x<b>old</b></a:t></a:r></a:p></p:txBody>"));
+    EXPECT_FALSE(replace_text_nodes(nested, "old", "A\vB"));
+    for (const char* bad : {"\x01", "a\x1F", "\xEF\xBF\xBE"}) {
+        EXPECT_FALSE(set_shape_paragraph_text_at_index_in_slide(xml, 0, 0, bad)) << bad;
+        EXPECT_FALSE(replace_text_nodes(xml, "old", bad)) << bad;
+        EXPECT_FALSE(replace_text_run_at_index_in_slide(xml, 0, bad)) << bad;
+        EXPECT_FALSE(set_shape_text_at_index_in_slide(xml, 0, bad)) << bad;
+    }
 }
 
 // The old text of the target includes its references: they go with it, wherever they stand,
@@ -202,8 +257,12 @@ TEST(ReplaceTableCellText, FirstTextNodeOfTheCellReceivesTheText) {
         {0, 0, 1, "x", table({{old_run, cell("<a:p><a:r><a:t>x</a:t></a:r></a:p><a:p><a:r><a:t></a:t></a:r></a:p>")},
                               {fresh, no_text}}) + second, 1},
         {0, 1, 0, "x", table({{old_run, two}, {cell("<a:p><a:r><a:t>x</a:t></a:r></a:p>"), no_text}}) + second, 1},
-        {0, 1, 1, "x", {}, 0},
-        {1, 0, 0, "x", {}, 0},
+        // empty cells take their text: a new run carrying the end-of-paragraph properties, or
+        // the self-closing text element expanded
+        {0, 1, 1, "x", table({{old_run, two},
+                              {fresh, cell("<a:p><a:r><a:rPr/><a:t>x</a:t></a:r><a:endParaRPr/></a:p>")}}) + second, 1},
+        {1, 0, 0, "x", first + table({{cell("<a:p><a:r><a:t>x</a:t></a:r></a:p>"), merged, ref},
+                                      {only_ref, old_run}}), 1},
         {0, 0, 2, "x", {}, 0},
         {2, 0, 0, "x", {}, 0},
         {1, 0, 1, "x", first + table({{self_closing, cell("<a:p><a:r><a:t>x</a:t></a:r></a:p>", " hMerge=\"1\""), ref},
