@@ -65,6 +65,12 @@ inline tl::unexpected<VarnexError> end_of_xml_while(std::string_view activity) {
     return xml_text_decode_error(fmt::format("unexpected end of XML while {}", activity));
 }
 
+// "unexpected EOF while {activity}" (for example "removing relationship"): the older wording of
+// the same condition, kept where callers already rely on it.
+inline tl::unexpected<VarnexError> end_of_input_while(std::string_view activity) {
+    return xml_text_decode_error(fmt::format("unexpected EOF while {}", activity));
+}
+
 // An operating-system error as the system describes it: "{strerror} (os error {errno})".
 std::string os_error_text(int errnum);
 inline tl::unexpected<VarnexError> io_error_from_errno(int errnum) { return io_error(os_error_text(errnum)); }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/byte_search.hpp"
+#include "base/numbers.hpp"
 #include "inspect/summary_text_extract.hpp"
 #include "xml/xml_helpers.hpp"
 
@@ -54,15 +55,6 @@ std::optional<std::string_view> first_element(std::string_view text, std::string
     const auto end = xml::find_element_end(text, *start, name);
     if (!end) return std::nullopt;
     return text.substr(*start, *end - *start);
-}
-
-// Half away from zero, saturating at the 64-bit limits; NaN gives 0.
-std::int64_t round_saturating(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);
-    if (rounded >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-    if (rounded < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(rounded);
 }
 
 std::int64_t saturate(__int128 value) {

@@ -57,22 +57,6 @@ std::string join_segments(const std::vector<std::string_view>& segments) {
     return joined;
 }
 
-// Skips the rest of an element whose start tag was just read.
-Status skip_removed_element(xml::Reader& reader) {
-    std::size_t depth = 1;
-    for (;;) {
-        VARNEX_TRY_ASSIGN(const auto event, reader.next());
-        switch (event.kind) {
-            case xml::EventKind::Eof:
-                return make_error(ErrorKind::XmlTextDecode, "unexpected EOF while removing relationship");
-            case xml::EventKind::Start: ++depth; break;
-            case xml::EventKind::End:
-                if (--depth == 0) return {};
-                break;
-            default: break;
-        }
-    }
-}
 
 }  // namespace
 
@@ -165,7 +149,7 @@ Result<RelationshipRemoval> remove_relationships_by_id(std::string_view xml,
             const auto id = relationship_id(event);
             if (id && ids.contains(*id)) {
                 ++removal.removed;
-                if (event.kind == xml::EventKind::Start) VARNEX_TRY(skip_removed_element(reader));
+                if (event.kind == xml::EventKind::Start) VARNEX_TRY(xml::skip_current_element(reader, end_of_input_while("removing relationship")));
                 continue;
             }
         }

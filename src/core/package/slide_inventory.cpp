@@ -204,7 +204,9 @@ std::uint64_t next_slide_id(std::string_view presentation_xml) {
 
 Result<std::string> append_slide_id(std::string_view presentation_xml, std::uint64_t slide_id,
                                     std::string_view relationship_id) {
-    const auto element = fmt::format(R"(<p:sldId id="{}" r:id="{}"/>)", slide_id, relationship_id);
+    xml::Writer writer;
+    writer.element("p:sldId").attr("id", slide_id).attr("r:id", relationship_id).empty();
+    VARNEX_TRY_ASSIGN(const std::string element, writer.finish());
     if (const auto end = presentation_xml.rfind("</p:sldIdLst>"); end != std::string_view::npos)
         return splice(presentation_xml, end, 0, element);
     const auto list = fmt::format("<p:sldIdLst>{}</p:sldIdLst>", element);

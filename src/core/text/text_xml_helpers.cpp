@@ -428,15 +428,6 @@ bool is_fill_property(std::string_view local_name) {
 
 // ---- Paragraph properties ------------------------------------------------------------------
 
-std::int64_t round_saturating(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);  // halves away from zero
-    // 2^63 is exactly representable; everything at or above it saturates.
-    if (rounded >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-    if (rounded < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(rounded);
-}
-
 std::int64_t spacing_points_value(std::int64_t emu) {
     // Exact integer rounding: a double would lose the low digits of large amounts.
     const std::int64_t quotient = emu / 127;

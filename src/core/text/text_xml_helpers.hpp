@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/numbers.hpp"
 #include "xml/xml_events.hpp"
 
 namespace varnex {
@@ -203,8 +204,6 @@ void write_paragraph_properties(xml::Writer& writer, const std::optional<std::st
                                 std::optional<std::uint64_t> level, const ParagraphSpacingPatch& spacing);
 // a:lnSpc, a:spcBef, a:spcAft for the settings that hold an amount or a multiple.
 void write_paragraph_spacing_children(xml::Writer& writer, const ParagraphSpacingPatch& spacing);
-// Round half away from zero into the signed 64-bit range, saturating; NaN gives 0.
-std::int64_t round_saturating(double value);
 // `val` of a:spcPts for an EMU amount (hundredths of a point, rounded) and of a:spcPct for a
 // multiple (thousandths of a percent, rounded).
 std::int64_t spacing_points_value(std::int64_t emu);

@@ -411,7 +411,9 @@ bool has_element(std::string_view text, std::string_view local_name) {
     }
 }
 
-Status skip_current_element(Reader& reader) {
+Status skip_current_element(Reader& reader) { return skip_current_element(reader, end_of_xml_while("skipping element")); }
+
+Status skip_current_element(Reader& reader, const tl::unexpected<VarnexError>& end_of_input) {
     std::size_t depth = 1;
     while (true) {
         VARNEX_TRY_ASSIGN(const Event event, reader.next());
@@ -420,7 +422,7 @@ Status skip_current_element(Reader& reader) {
             case EventKind::End:
                 if (--depth == 0) return {};
                 break;
-            case EventKind::Eof: return end_of_xml_while("skipping element");
+            case EventKind::Eof: return end_of_input;
             default: break;
         }
     }

@@ -104,6 +104,8 @@ bool has_element(std::string_view text, std::string_view local_name);
 // XmlTextDecode "unexpected end of XML while skipping element" at the end of input first;
 // reader errors as they are (Xml).
 Status skip_current_element(Reader& reader);
+// The same, with the caller's error for an end of input inside the element.
+Status skip_current_element(Reader& reader, const tl::unexpected<VarnexError>& end_of_input);
 
 // The raw (still escaped) value of the first attribute whose qualified name equals `name`,
 // as UTF-8 with invalid sequences replaced.
