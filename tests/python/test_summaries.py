@@ -6,71 +6,11 @@ import re
 import zipfile
 
 import pytest
-from package_factory import CONTENT_TYPES, Entry, write_zip
+from fragments import NS, REL, group, package, slide_xml, sp, table_frame, xfrm
+from package_factory import Entry, write_zip
 from rich_deck import rich_pptx
 
 import varnex_native as vn
-
-NS = ('xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
-      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" '
-      'xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" '
-      'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"')
-REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-
-
-def slide_xml(shapes="", after_tree=""):
-    return (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<p:sld {NS}><p:cSld><p:spTree>'
-            '<p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>'
-            f'{shapes}</p:spTree></p:cSld>{after_tree}</p:sld>')
-
-
-def rels_xml(*relationships):
-    items = "".join(f'<Relationship Id="{i}" Type="{t if "://" in t else REL + t}" Target="{target}"/>'
-                    for i, t, target in relationships)
-    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Relationships '
-            f'xmlns="http://schemas.openxmlformats.org/package/2006/relationships">{items}</Relationships>')
-
-
-def sp(body, id=2, name="Shape", props="", before_body=""):
-    return (f'<p:sp><p:nvSpPr><p:cNvPr id="{id}" name="{name}"/><p:cNvSpPr/><p:nvPr>{props}</p:nvPr></p:nvSpPr>'
-            f'<p:spPr>{before_body}</p:spPr><p:txBody><a:bodyPr/>{body}</p:txBody></p:sp>')
-
-
-def xfrm(x, y, cx, cy, child=None):
-    extra = "" if child is None else f'<a:chOff x="{child[0]}" y="{child[1]}"/><a:chExt cx="{child[2]}" cy="{child[3]}"/>'
-    return f'<a:xfrm><a:off x="{x}" y="{y}"/><a:ext cx="{cx}" cy="{cy}"/>{extra}</a:xfrm>'
-
-
-def group(id, frame, children):
-    return (f'<p:grpSp><p:nvGrpSpPr><p:cNvPr id="{id}" name="Group {id}"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>'
-            f'<p:grpSpPr>{frame}</p:grpSpPr>{children}</p:grpSp>')
-
-
-def table_frame(rows, id=20):
-    cells = "".join("<a:tr>" + "".join(f"<a:tc><a:txBody><a:bodyPr/>{cell}</a:txBody><a:tcPr/></a:tc>" for cell in row)
-                    + "</a:tr>" for row in rows)
-    return (f'<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id="{id}" name="Table {id}"/><p:cNvGraphicFramePr/>'
-            f'<p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x="5" y="6"/><a:ext cx="7" cy="8"/></p:xfrm>'
-            f'<a:graphic><a:graphicData uri="t"><a:tbl><a:tblPr/><a:tblGrid/>{cells}</a:tbl></a:graphicData>'
-            '</a:graphic></p:graphicFrame>')
-
-
-def package(tmp_path, slides, slide_rels=None, extra=(), listed=None, name="deck.pptx"):
-    """A package whose presentation lists `slides` (XML texts or bytes) in the given order."""
-    slide_rels = slide_rels or {}
-    listed = listed if listed is not None else list(range(1, len(slides) + 1))
-    ids = "".join(f'<p:sldId id="{255 + n}" r:id="rId{n}"/>' for n in listed)
-    presentation = f'<p:presentation {NS}><p:sldIdLst>{ids}</p:sldIdLst></p:presentation>'
-    entries = [Entry("[Content_Types].xml", CONTENT_TYPES.encode()),
-               Entry("ppt/presentation.xml", presentation.encode()),
-               Entry("ppt/_rels/presentation.xml.rels",
-                     rels_xml(*[(f"rId{n}", "slide", f"slides/slide{n}.xml") for n in listed]).encode())]
-    for n, xml in enumerate(slides, 1):
-        entries.append(Entry(f"ppt/slides/slide{n}.xml", xml if isinstance(xml, bytes) else xml.encode()))
-        if n in slide_rels:
-            entries.append(Entry(f"ppt/slides/_rels/slide{n}.xml.rels", rels_xml(*slide_rels[n]).encode()))
-    return write_zip(tmp_path / name, entries + list(extra))
-
 
 def one_slide(tmp_path, xml, **kwargs):
     return json.loads(vn.summarize_slide_at_index_json(str(package(tmp_path, [xml], **kwargs)), 0))

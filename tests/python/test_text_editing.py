@@ -8,6 +8,7 @@ import os
 import zipfile
 
 import pytest
+from fragments import paragraph, run, slide_xml, sp, table_cell, table_frame
 from package_factory import CONTENT_TYPES, Entry, assert_readable, raw_members, write_zip
 
 import varnex_native as vn
@@ -17,29 +18,19 @@ WRITTEN_TIME = (1980, 1, 1, 0, 0, 0)
 
 
 def slide(tree: str) -> str:
-    return ("<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\r\n"
-            '<p:sld xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
-            'xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main">'
-            f"<p:cSld><p:spTree>{tree}</p:spTree></p:cSld></p:sld>")
+    return slide_xml(tree)
 
 
 def shape(paragraphs: str, name: str = "S") -> str:
-    return (f'<p:sp><p:nvSpPr><p:cNvPr id="2" name=\'{name}\'/></p:nvSpPr><p:spPr/>'
-            f"<p:txBody><a:bodyPr/><a:lstStyle/>{paragraphs}</p:txBody></p:sp>")
-
-
-def run(text: str, props: str = '<a:rPr lang="en-US" b="1"/>') -> str:
-    return f"<a:r>{props}<a:t>{text}</a:t></a:r>"
+    return sp(paragraphs, name=name)
 
 
 def cell(text: str) -> str:
-    return f"<a:tc><a:txBody><a:bodyPr/><a:p>{run(text)}</a:p></a:txBody><a:tcPr/></a:tc>"
+    return table_cell(paragraph(run(text)))
 
 
 def table(rows) -> str:
-    body = "".join("<a:tr h='370840'>" + "".join(cell(t) for t in row) + "</a:tr>" for row in rows)
-    return ("<p:graphicFrame><p:nvGraphicFramePr/><a:graphic><a:graphicData uri='t'>"
-            f"<a:tbl><a:tblGrid/>{body}</a:tbl></a:graphicData></a:graphic></p:graphicFrame>")
+    return table_frame([[paragraph(run(text)) for text in row] for row in rows])
 
 
 SLIDE1 = slide(shape(f"<a:p>{run('Hello Tom &amp; Jerry')}{run('Hel')}{run('lo')}</a:p>")
@@ -166,30 +157,7 @@ def test_indexes_that_match_nothing_write_the_slide_back_unchanged(tmp_path):
 
 # ---- failures ----
 
-INDEXED = [
-    (vn.replace_slide_text_at_index_json, ("Hello", "x")),
-    (vn.replace_slide_text_run_at_index_json, (0, "x")),
-    (vn.set_slide_shape_text_at_index_json, (0, "x")),
-    (vn.set_slide_shape_paragraph_text_at_index_json, (0, 0, "x")),
-    (vn.replace_table_cell_text_json, (0, 0, 0, "x")),
-]
-
-
-@pytest.mark.parametrize("function, rest", INDEXED, ids=lambda v: getattr(v, "__name__", ""))
-def test_slide_index_past_the_end_fails_before_the_output_exists(tmp_path, function, rest):
-    source, target = exact_package(tmp_path), tmp_path / "out.pptx"
-    with pytest.raises(RuntimeError, match=r"^invalid input: slide index 2 was not found$"):
-        function(str(source), str(target), 2, *rest)
-    assert not target.exists()
-
-
-@pytest.mark.parametrize("function, rest", [(vn.replace_slide_text_json, ("Hello", "x"))] +
-                         [(f, (0, *r)) for f, r in INDEXED], ids=lambda v: getattr(v, "__name__", ""))
-def test_malformed_slide_xml_is_an_xml_error(tmp_path, function, rest):
-    bad = slide(shape(f"<a:p>{run('Hello')}</a:q>")) + "<a:tbl><a:tr><a:tc>"
-    source = exact_package(tmp_path, slide1=bad)
-    with pytest.raises(RuntimeError, match=r"^xml error: "):
-        function(str(source), str(tmp_path / "out.pptx"), *rest)
+# The slide index, malformed slide and same-file checks of every edit run in test_every_edit.py.
 
 
 def test_end_of_input_inside_the_rewritten_text_body(tmp_path):
@@ -205,14 +173,6 @@ def test_undecodable_text_node_in_a_searched_slide(tmp_path):
     source = write_zip(tmp_path / "bad.pptx", [Entry("ppt/slides/slide1.xml", data)])
     with pytest.raises(RuntimeError, match=r"^xml text decode error: "):
         vn.replace_slide_text_json(str(source), str(tmp_path / "out.pptx"), "A", "B")
-
-
-def test_output_may_not_be_the_input(tmp_path):
-    source = exact_package(tmp_path)
-    original = source.read_bytes()
-    with pytest.raises(RuntimeError, match="^invalid input: input and output must be different files$"):
-        vn.replace_slide_text_json(str(source), str(source), "Hello", "x")
-    assert source.read_bytes() == original
 
 
 # ---- python-pptx decks ----

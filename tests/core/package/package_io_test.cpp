@@ -7,6 +7,7 @@
 
 #include "package/package_io.hpp"
 #include "package/zip_archive.hpp"
+#include "support/fragments.hpp"
 #include "support/zip_builder.hpp"
 
 namespace varnex {
@@ -26,8 +27,7 @@ std::span<const std::uint8_t> span_of(const std::string& s) {
 }
 
 void expect_error(const VarnexError& error, ErrorKind kind, std::string_view prefix) {
-    EXPECT_EQ(error.kind, kind) << error.display();
-    EXPECT_TRUE(error.message.starts_with(prefix)) << error.display();
+    testing::expect_error(error, kind, prefix, /*prefix_only=*/true);
 }
 
 TEST(PartKind, ClassifiesByNameInRuleOrder) {

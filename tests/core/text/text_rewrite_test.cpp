@@ -4,28 +4,23 @@
 
 #include <string>
 
+#include "support/fragments.hpp"
 #include "text/table_rewrite.hpp"
 
 namespace varnex {
 namespace {
 
-std::string sp(std::string_view body) { return "<p:sp><p:nvSpPr/>" + std::string(body) + "</p:sp>"; }
-std::string slide(std::string_view tree) {
-    return "<?xml version='1.0'?>\n<p:sld xmlns:a='a' xmlns:p='p'><p:cSld><p:spTree>" + std::string(tree) +
-           "</p:spTree></p:cSld></p:sld>";
-}
+using testing::cell;
+using testing::expect_error;
+using testing::slide;
+using testing::sp;
+using testing::table;
 
 void expect_rewrite(const Result<SlideRewrite>& result, std::string_view xml, std::uint64_t count,
                     std::string_view context = {}) {
     ASSERT_TRUE(result) << context << ": " << result.error().display();
     EXPECT_EQ(result->xml, xml) << context;
     EXPECT_EQ(result->count, count) << context;
-}
-
-void expect_error(const Result<SlideRewrite>& result, ErrorKind kind, std::string_view message = {}) {
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, kind);
-    if (!message.empty()) EXPECT_EQ(result.error().message, message);
 }
 
 TEST(ReplaceTextNodes, MatchesWithinOneTextNodeLeftToRight) {
@@ -218,19 +213,6 @@ TEST(ReplaceTextRun, CountsRunsOverTheSlideAndKeepsRunProperties) {
     expect_error(replace_text_run_at_index_in_slide("<a:r><a:t>x</a:r>", 0, "y"), ErrorKind::Xml);
 }
 
-std::string cell(std::string_view paragraphs, std::string_view attributes = "") {
-    return "<a:tc" + std::string(attributes) + "><a:txBody><a:bodyPr/>" + std::string(paragraphs) +
-           "</a:txBody><a:tcPr/></a:tc>";
-}
-std::string table(std::initializer_list<std::initializer_list<std::string>> rows) {
-    std::string xml = "<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tblGrid/>";
-    for (const auto& row : rows) {
-        xml += "<a:tr h=\"1\">";
-        for (const auto& c : row) xml += c;
-        xml += "</a:tr>";
-    }
-    return xml + "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
-}
 
 TEST(ReplaceTableCellText, FirstTextNodeOfTheCellReceivesTheText) {
     const std::string old_run = cell("<a:p><a:r><a:rPr b=\"1\"/><a:t>old</a:t></a:r></a:p>");

@@ -1,0 +1,120 @@
+"""Checks every editing function must pass, run over one table. A new function joins by adding
+a row: how to call it on the shared deck with a given slide index, and which entries it may
+rewrite. Each row is then checked for the same-file refusal, a slide index past the end,
+malformed slide XML, and raw copies of everything it does not touch, with the output re-read
+by zipfile and python-pptx."""
+
+from __future__ import annotations
+
+import json
+import zipfile
+from dataclasses import dataclass, field
+from typing import Callable
+
+import pytest
+from package_factory import assert_readable, raw_members
+
+import varnex_native as vn
+
+SLIDE1 = "ppt/slides/slide1.xml"
+
+
+@dataclass
+class Edit:
+    function: Callable
+    # The arguments after input and output, for the slide at `index`.
+    arguments: Callable[[int], tuple]
+    # Entries the edit rewrites on slide 0 of the shared deck; all others must be copied raw.
+    rewritten: set[str] = field(default_factory=lambda: {SLIDE1})
+    # What a malformed slide 0 gives: an error prefix, or None when the edit does not read it.
+    malformed: str | None = "xml error: "
+    # Whether the edit addresses one slide by index.
+    indexed: bool = True
+
+    def __str__(self) -> str:
+        return self.function.__name__
+
+    def call(self, source, target, index: int = 0) -> dict:
+        return json.loads(self.function(str(source), str(target), *self.arguments(index)))
+
+
+EDITS = [
+    Edit(vn.replace_slide_text_json, lambda i: ("Title", "Heading"),
+         rewritten={SLIDE1, "ppt/slides/slide2.xml"}, indexed=False),
+    Edit(vn.replace_slide_text_at_index_json, lambda i: (i, "Title", "Heading")),
+    Edit(vn.replace_slide_text_run_at_index_json, lambda i: (i, 0, "x")),
+    Edit(vn.set_slide_shape_text_at_index_json, lambda i: (i, 0, "x\ny")),
+    Edit(vn.set_slide_shape_paragraph_text_at_index_json, lambda i: (i, 1, 0, "x")),
+    Edit(vn.replace_table_cell_text_json, lambda i: (i, 0, 1, 1, "x")),
+]
+
+
+@pytest.fixture(scope="module")
+def deck(tmp_path_factory):
+    from pptx import Presentation
+    from pptx.util import Inches
+
+    path = tmp_path_factory.mktemp("deck") / "deck.pptx"
+    presentation = Presentation()
+    for number in (1, 2):
+        page = presentation.slides.add_slide(presentation.slide_layouts[1])
+        page.shapes.title.text = f"Title {number}"
+        page.placeholders[1].text = f"Body {number}"
+        grid = page.shapes.add_table(2, 2, Inches(1), Inches(4), Inches(4), Inches(1)).table
+        grid.cell(0, 0).text = "cell"
+    presentation.save(str(path))
+    return path
+
+
+def with_slide(deck, tmp_path, xml: bytes):
+    path = tmp_path / "changed.pptx"
+    with zipfile.ZipFile(deck) as source, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as target:
+        for info in source.infolist():
+            target.writestr(info, xml if info.filename == SLIDE1 else source.read(info))
+    return path
+
+
+@pytest.mark.parametrize("edit", EDITS, ids=str)
+def test_writes_a_readable_deck_copying_untouched_entries_raw(deck, tmp_path, edit):
+    from pptx import Presentation
+
+    target = tmp_path / "out.pptx"
+    result = edit.call(deck, target)
+    assert result["path"] == str(target)
+    assert list(result)[-2:] == ["part_count", "has_vba"]
+    assert_readable(target)
+    before = {m.name: m for m in raw_members(deck)}
+    after = {m.name: m for m in raw_members(target)}
+    assert result["part_count"] == len(after)
+    for name, member in before.items():
+        if name not in edit.rewritten:
+            assert after[name] == member, name
+    assert len(Presentation(str(target)).slides) >= 2
+
+
+@pytest.mark.parametrize("edit", EDITS, ids=str)
+def test_refuses_to_write_over_its_input(deck, tmp_path, edit):
+    source = tmp_path / "same.pptx"
+    source.write_bytes(deck.read_bytes())
+    with pytest.raises(RuntimeError, match="^invalid input: input and output must be different files$"):
+        edit.call(source, source)
+    assert source.read_bytes() == deck.read_bytes()
+
+
+@pytest.mark.parametrize("edit", [e for e in EDITS if e.indexed], ids=str)
+def test_slide_index_past_the_end_writes_nothing(deck, tmp_path, edit):
+    target = tmp_path / "out.pptx"
+    with pytest.raises(RuntimeError, match="^invalid input: slide index 2 was not found$"):
+        edit.call(deck, target, 2)
+    assert not target.exists()
+
+
+@pytest.mark.parametrize("edit", [e for e in EDITS if e.malformed], ids=str)
+def test_malformed_slide_xml_fails_before_anything_is_written(deck, tmp_path, edit):
+    with zipfile.ZipFile(deck) as archive:
+        xml = archive.read(SLIDE1)
+    broken = with_slide(deck, tmp_path, xml.replace(b"</p:spTree>", b"</p:spTreeX>", 1))
+    target = tmp_path / "out.pptx"
+    with pytest.raises(RuntimeError, match="^" + edit.malformed):
+        edit.call(broken, target)
+    assert not target.exists()
