@@ -258,7 +258,8 @@ Result<std::string> add_slide_id_to_last_section(std::string_view presentation_x
             if (event.kind == xml::EventKind::Start) list_depth = reader.depth();
         }
     }
-    if (!has_list) return std::string(presentation_xml);
+    // No section list, or one the document never closes: nothing to join.
+    if (!has_list || list_depth != 0) return std::string(presentation_xml);
     const std::string prefix = xml::element_prefix(list_tag.name);
     xml::Writer writer(64);
     writer.element(prefix + "sldId").attr("id", slide_id).empty();
