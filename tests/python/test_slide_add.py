@@ -90,14 +90,44 @@ def test_slide_ids_stay_in_range_and_the_new_slide_joins_the_last_section(tmp_pa
 
 
 def test_layout_target_is_copied_verbatim_and_escaped(tmp_path):
-    odd = Slide(1, text_shape(2, "One"), layout_target="../slideLayouts/slideLayout1.xml?a=1&amp;b=&lt;2&gt;")
+    from slide_decks import LAYOUT, rels
+    odd = Slide(1, text_shape(2, "One"), layout_target="../slideLayouts/layout&amp;&lt;1&gt;.xml")
+    layout = (LAYOUT.replace('<p:cSld name="Title Only">', '<p:cSld name="Odd">')
+              .replace('name="Title 1"/>', 'name="Title 1"><a:hlinkClick r:id="rId7"/></p:cNvPr>')
+              .replace('<p:ph type="title"/>', '<p:ph type="title"/><p:extLst><p:ext uri="{x}"><p14:a '
+                       'xmlns:p14="http://schemas.microsoft.com/office/powerpoint/2010/main" xml:lang="en"/>'
+                       '</p:ext></p:extLst>'))
+    assert layout.count("<a:hlinkClick") == 1
+    deck = Deck([odd, Slide(2, text_shape(2, "Two"))], extra_entries=[
+        Entry("ppt/slideLayouts/layout&<1>.xml", layout.encode()),
+        Entry("ppt/slideLayouts/_rels/layout&<1>.xml.rels",
+              rels(("rId1", "slideMaster", "../slideMasters/slideMaster1.xml"),
+                   ("rId7", "hyperlink", "https://example.com", "External")).encode())],
+        extra_overrides=f'<Override PartName="/ppt/slideLayouts/layout&amp;&lt;1&gt;.xml" ContentType="{PML}slideLayout+xml"/>')
+    source = deck.write(tmp_path / "in.pptx")
+    summary = json.loads(vn.add_blank_slide_json(str(source), str(tmp_path / "out.pptx")))
+    assert summary["layout_target"] == "../slideLayouts/layout&<1>.xml"
+    new_rels = read(tmp_path / "out.pptx", "ppt/slides/_rels/slide3.xml.rels")
+    assert 'Target="../slideLayouts/layout&amp;&lt;1&gt;.xml"' in new_rels
+    # The copied title keeps its extension, loses the hyperlink the new slide cannot resolve.
+    new_slide = read(tmp_path / "out.pptx", "ppt/slides/slide3.xml")
+    assert "hlinkClick" not in new_slide and "<p14:a " in new_slide
+    from pptx import Presentation
+    new = Presentation(str(tmp_path / "out.pptx")).slides[2]
+    assert new.slide_layout.name == "Odd"
+    assert [(s.shape_id, s.name, s.is_placeholder, s.click_action.hyperlink.address) for s in new.shapes] == [
+        (2, "Title 1", True, None)]
+
+
+def test_a_layout_target_that_names_no_part_gives_an_empty_tree(tmp_path):
+    odd = Slide(1, text_shape(2, "One"), layout_target="../slideLayouts/slideLayout9.xml")
     source = Deck([odd, Slide(2, text_shape(2, "Two"))]).write(tmp_path / "in.pptx")
     summary = json.loads(vn.add_blank_slide_json(str(source), str(tmp_path / "out.pptx")))
-    assert summary["layout_target"] == "../slideLayouts/slideLayout1.xml?a=1&b=<2>"
-    new_rels = read(tmp_path / "out.pptx", "ppt/slides/_rels/slide3.xml.rels")
-    assert 'Target="../slideLayouts/slideLayout1.xml?a=1&amp;b=&lt;2&gt;"' in new_rels
-    # The target names no part: the slide's tree holds only the group properties.
-    assert "      \n    </p:spTree>" in read(tmp_path / "out.pptx", "ppt/slides/slide3.xml")
+    assert summary["layout_target"] == "../slideLayouts/slideLayout9.xml"
+    assert "<p:grpSpPr/>\n      \n    </p:spTree>" in read(tmp_path / "out.pptx", "ppt/slides/slide3.xml")
+    import zipfile
+    with zipfile.ZipFile(tmp_path / "out.pptx") as archive:
+        assert archive.testzip() is None and len(archive.namelist()) == len(names(source)) + 2
 
 
 def test_first_slide_without_a_layout_is_passed_over(tmp_path):

@@ -110,7 +110,9 @@ def test_chart_sub_parts_with_relationships_are_copied_or_refused(tmp_path):
         '<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
         'chartUserShapes" Target="../drawings/drawing1.xml"/><Relationship Id="rId8" Type="http://schemas.'
         'openxmlformats.org/officeDocument/2006/relationships/image" Target="../media/logo.png"/></Relationships>')
-    shared = {"ppt/charts/_rels/chart1.xml.rels": chart_rels.encode(),
+    types = read(source, "[Content_Types].xml").replace(
+        "</Types>", '<Default Extension="png" ContentType="image/png"/></Types>')
+    shared = {"ppt/charts/_rels/chart1.xml.rels": chart_rels.encode(), "[Content_Types].xml": types.encode(),
               "ppt/drawings/drawing1.xml": b"<c:userShapes xmlns:c='c'/>",
               "ppt/media/logo.png": png_bytes(seed=9)}
     good = with_changes(source, tmp_path / "in.pptx", {
@@ -120,6 +122,9 @@ def test_chart_sub_parts_with_relationships_are_copied_or_refused(tmp_path):
     assert 'Target="../drawings/drawing2.xml"' in copied_rels and 'Target="../media/logo.png"' in copied_rels
     assert read(tmp_path / "out.pptx", "ppt/drawings/_rels/drawing2.xml.rels") == read(good, "ppt/drawings/_rels/drawing1.xml.rels")
     assert sum(n.startswith("ppt/media/") for n in names(tmp_path / "out.pptx")) == 1
+    from pptx import Presentation
+    copy = Presentation(str(tmp_path / "out.pptx")).slides[2]
+    assert [s for s in copy.shapes if s.has_chart][0].chart.series[0].values == (1.0, 10.0)
 
     bad = with_changes(source, tmp_path / "bad.pptx", {
         **shared, "ppt/drawings/_rels/drawing1.xml.rels": rels(("rId1", "chart", "../charts/chart2.xml")).encode()})
