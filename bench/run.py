@@ -44,9 +44,10 @@ def media_package(path: Path, entries: int = 400, media_bytes: int = 160_000, xm
     return path
 
 
-def text_deck(path: Path, slides: int = 300, image_px: int = 256) -> Path:
+def text_deck(path: Path, slides: int = 300, image_px: int = 256, table: bool = False) -> Path:
     """A python-pptx deck: every slide has a title, a text box with a few paragraphs and its own
-    noise picture (incompressible, so the media dominates the package size)."""
+    noise picture (incompressible, so the media dominates the package size); with `table`, also a
+    small table."""
     if path.exists():
         return path
     from io import BytesIO
@@ -69,6 +70,11 @@ def text_deck(path: Path, slides: int = 300, image_px: int = 256) -> Path:
         Image.frombytes("RGB", (image_px, image_px), rng.randbytes(image_px * image_px * 3)).save(image, "PNG")
         image.seek(0)
         slide.shapes.add_picture(image, Inches(6), Inches(1.5), Inches(3), Inches(3))
+        if table:
+            cells = slide.shapes.add_table(3, 3, Inches(1), Inches(5), Inches(5), Inches(1.5)).table
+            for row in range(3):
+                for col in range(3):
+                    cells.cell(row, col).text = f"r{row}c{col} of {number}"
     deck.save(str(path))
     return path
 
@@ -348,7 +354,7 @@ WORKLOADS = {
                         {"varnex": add_slide_varnex, "python-pptx": add_slide_python_pptx, "cp": copy_file}),
     "add_blank_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
                                  {"varnex": add_slide_varnex, "cp": copy_file}),
-    "duplicate_slide": (lambda: summary_deck(OUT / "summary_deck.pptx"),
+    "duplicate_slide": (lambda: text_deck(OUT / "text-table.pptx", table=True),
                         {"varnex": duplicate_slide_varnex, "python-pptx": duplicate_slide_python_pptx,
                          "cp": copy_file}),
     "delete_slide": (lambda: text_deck(OUT / "text.pptx"),

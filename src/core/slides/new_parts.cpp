@@ -105,7 +105,7 @@ Result<std::string> declare_part_override(std::string_view content_types, std::s
     }
     VARNEX_TRY_ASSIGN(std::string rewritten, writer.finish());
     if (found) return rewritten;
-    return ensure_content_type_override(rewritten, part_name, content_type);
+    return append_content_type_override(rewritten, part_name, content_type);
 }
 
 }  // namespace varnex

@@ -51,7 +51,8 @@ Result<std::string> allocate_relationship_id(std::string_view relationships_xml)
 
 // Content types with an Override for `part_name` (leading slash included) of `content_type`.
 // An Override that already names the part, in any letter case, is kept and given that type
-// instead of being joined by a second one. Invalid input when "</Types>" is missing.
+// instead of being joined by a second one. Xml text decode error "expected closing marker
+// </Types>" when a new one is needed and the end tag is missing.
 Result<std::string> declare_part_override(std::string_view content_types, std::string_view part_name,
                                           std::string_view content_type);
 

@@ -53,7 +53,8 @@ TEST(DeclarePartOverride, NeverTwiceForOneNameInAnyCase) {
     EXPECT_EQ(declare_part_override(kTypes, "/ppt/slides/slide5.xml", "a&b").value(),
               R"(<Types><Override PartName="/PPT/slides/slide4.xml" ContentType="old"/>)"
               R"(<Override PartName="/ppt/slides/slide5.xml" ContentType="a&amp;b"/></Types>)");
-    EXPECT_FALSE(declare_part_override("<Types>", "/x", "y"));
+    EXPECT_EQ(declare_part_override("<Types>", "/x", "y").error().display(),
+              "xml text decode error: expected closing marker </Types>");
 }
 
 TEST(RelationshipsSourcePart, DerivedFromTheRelsFolder) {
