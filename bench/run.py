@@ -44,9 +44,10 @@ def media_package(path: Path, entries: int = 400, media_bytes: int = 160_000, xm
     return path
 
 
-def text_deck(path: Path, slides: int = 300, image_px: int = 256) -> Path:
+def text_deck(path: Path, slides: int = 300, image_px: int = 256, table: bool = False) -> Path:
     """A python-pptx deck: every slide has a title, a text box with a few paragraphs and its own
-    noise picture (incompressible, so the media dominates the package size)."""
+    noise picture (incompressible, so the media dominates the package size); with `table`, also a
+    small table."""
     if path.exists():
         return path
     from io import BytesIO
@@ -69,6 +70,11 @@ def text_deck(path: Path, slides: int = 300, image_px: int = 256) -> Path:
         Image.frombytes("RGB", (image_px, image_px), rng.randbytes(image_px * image_px * 3)).save(image, "PNG")
         image.seek(0)
         slide.shapes.add_picture(image, Inches(6), Inches(1.5), Inches(3), Inches(3))
+        if table:
+            cells = slide.shapes.add_table(3, 3, Inches(1), Inches(5), Inches(5), Inches(1.5)).table
+            for row in range(3):
+                for col in range(3):
+                    cells.cell(row, col).text = f"r{row}c{col} of {number}"
     deck.save(str(path))
     return path
 
@@ -256,6 +262,76 @@ def xml_events_expat(path: str):
     return lambda: xml.parsers.expat.ParserCreate().Parse(data, True)
 
 
+SLIDE_EDIT = 150  # the slide that the slide structure workloads duplicate or delete
+
+
+def add_slide_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "add.varnex.pptx")
+    return lambda: varnex_native.add_blank_slide_with_layout_json(path, target, 1)
+
+
+def add_slide_python_pptx(path: str):
+    from pptx import Presentation
+    target = str(OUT / "add.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        deck.slides.add_slide(deck.slide_layouts[1])
+        deck.save(target)
+    return run
+
+
+def duplicate_slide_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "duplicate.varnex.pptx")
+    return lambda: varnex_native.duplicate_slide_json(path, target, f"ppt/slides/slide{SLIDE_EDIT + 1}.xml")
+
+
+def duplicate_slide_python_pptx(path: str):
+    """The usual recipe: a new slide on the same layout, the source's shape elements deep-copied
+    into it, and the image relationships they use copied."""
+    import copy
+    from pptx import Presentation
+    target = str(OUT / "duplicate.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        source = deck.slides[SLIDE_EDIT]
+        slide = deck.slides.add_slide(source.slide_layout)
+        for shape in list(slide.shapes):
+            shape._element.getparent().remove(shape._element)
+        for shape in source.shapes:
+            slide.shapes._spTree.insert_element_before(copy.deepcopy(shape._element), "p:extLst")
+        for rel in source.part.rels.values():
+            if "image" in rel.reltype:
+                slide.part.rels._rels[rel.rId] = type(rel)(slide.part.partname.baseURI, rel.rId, rel.reltype,
+                                                           rel._target_mode, rel._target)
+        deck.save(target)
+    return run
+
+
+def delete_slide_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "delete.varnex.pptx")
+    return lambda: varnex_native.delete_slide_json(path, target, f"ppt/slides/slide{SLIDE_EDIT + 1}.xml")
+
+
+def delete_slide_python_pptx(path: str):
+    """The usual recipe: drop the slide's id from the list and its relationship, then save."""
+    from pptx import Presentation
+    target = str(OUT / "delete.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        slide_ids = deck.slides._sldIdLst
+        slide_id = slide_ids[SLIDE_EDIT]
+        deck.part.drop_rel(slide_id.rId)
+        slide_ids.remove(slide_id)
+        deck.save(target)
+    return run
+
+
 # name -> (input builder, {tool: workload factory}); the first tool is varnex, compared to the rest.
 WORKLOADS = {
     "xml_events_roundtrip": (lambda: slide_xml_file(OUT / "slide-24mb.xml"),
@@ -274,6 +350,17 @@ WORKLOADS = {
     "text_replace_all_slides": (lambda: text_deck(OUT / "text.pptx"),
                                 {"varnex": text_replace_varnex(None),
                                  "python-pptx": text_replace_python_pptx(None), "cp": copy_file}),
+    "add_blank_slide": (lambda: text_deck(OUT / "text.pptx"),
+                        {"varnex": add_slide_varnex, "python-pptx": add_slide_python_pptx, "cp": copy_file}),
+    "add_blank_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
+                                 {"varnex": add_slide_varnex, "cp": copy_file}),
+    "duplicate_slide": (lambda: text_deck(OUT / "text-table.pptx", table=True),
+                        {"varnex": duplicate_slide_varnex, "python-pptx": duplicate_slide_python_pptx,
+                         "cp": copy_file}),
+    "delete_slide": (lambda: text_deck(OUT / "text.pptx"),
+                     {"varnex": delete_slide_varnex, "python-pptx": delete_slide_python_pptx, "cp": copy_file}),
+    "delete_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
+                              {"varnex": delete_slide_varnex, "cp": copy_file}),
 }
 
 

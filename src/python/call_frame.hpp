@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/json_input.hpp"
 #include "base/json_text.hpp"
 
 namespace varnex::py {
@@ -136,6 +137,17 @@ template <class T>
 PyObject* to_python(Result<T>&& result) {
     if (!result) {
         raise_core_error(result.error());
+        return nullptr;
+    }
+    return to_python(std::move(*result));
+}
+
+// A call whose JSON-text argument could not be read raises RuntimeError with the reader's
+// message alone; otherwise its result converts as usual.
+template <class T>
+PyObject* to_python(json::InputResult<T>&& result) {
+    if (!result) {
+        PyErr_SetString(PyExc_RuntimeError, result.error().message.c_str());
         return nullptr;
     }
     return to_python(std::move(*result));

@@ -3,6 +3,9 @@
 #include "package/package_io.hpp"
 #include "registration.hpp"
 #include "inspect/summary_package_extract.hpp"
+#include "slides/slide_add.hpp"
+#include "slides/slide_delete.hpp"
+#include "slides/slide_duplicate.hpp"
 #include "text/table_rewrite.hpp"
 #include "text/text_rewrite.hpp"
 
@@ -76,6 +79,14 @@ bool register_native_core(PyObject* module) {
            register_function<&summarize_slide_at_index>(module, "summarize_slide_at_index_json",
                                                         {"path", "slide_index"}) &&
            register_function<&roundtrip_package>(module, "roundtrip_package_json", {"input", "output"}) &&
+           register_function<&add_blank_slide_without_layout_index>(module, "add_blank_slide_json", {"input", "output"}) &&
+           register_function<&add_blank_slide_with_layout>(module, "add_blank_slide_with_layout_json",
+                                                           {"input", "output", "layout_index"}) &&
+           register_function<&duplicate_slide>(module, "duplicate_slide_json", {"input", "output", "source_slide_part"}) &&
+           register_function<&delete_slide>(module, "delete_slide_json", {"input", "output", "target_slide_part"}) &&
+           register_function<&delete_slides>(module, "delete_slides_json",
+                                             {"input", "output", "target_slide_parts",
+                                              none_default("ordered_survivor_parts")}) &&
            register_function<&replace_slide_text>(module, "replace_slide_text_json",
                                                   {"input", "output", "search", "replacement"}) &&
            register_function<&replace_slide_text_at_index>(module, "replace_slide_text_at_index_json",

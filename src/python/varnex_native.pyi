@@ -5,6 +5,8 @@ package or its XML raise RuntimeError whose message starts with one of "io error
 "zip error: ", "xml error: ", "xml text decode error: " or "invalid input: ".
 """
 
+from collections.abc import Sequence
+
 __all__: list[str]
 
 def build_info_json() -> str:
@@ -22,6 +24,28 @@ def summarize_slide_at_index_json(path: str, slide_index: int) -> str:
 
 def roundtrip_package_json(input: str, output: str) -> str:
     """Copy the package byte for byte to `output` and return the manifest under the output path."""
+
+def add_blank_slide_json(input: str, output: str) -> str:
+    """Append an empty slide bound to the layout of the first slide that has one, with copies of
+    that layout's placeholders; returns a SlideAddSummary (path, slide_part, relationship_id,
+    layout_target, slide_id, slide_count, part_count, has_vba)."""
+
+def add_blank_slide_with_layout_json(input: str, output: str, layout_index: int) -> str:
+    """Append an empty slide bound to the layout at the zero-based index (layout parts in natural
+    order); returns a SlideAddSummary."""
+
+def duplicate_slide_json(input: str, output: str, source_slide_part: str) -> str:
+    """Append a copy of the slide with its own charts, objects, notes and comments; layouts and media
+    stay shared. Returns a SlideAddSummary."""
+
+def delete_slide_json(input: str, output: str, target_slide_part: str) -> str:
+    """Delete one slide and every part only it used; returns a SlideDeleteSummary (path,
+    deleted_slide_parts, deleted_relationship_ids, survivor_count, part_count, has_vba)."""
+
+def delete_slides_json(input: str, output: str, target_slide_parts: Sequence[str],
+                       ordered_survivor_parts: Sequence[str] | None = None) -> str:
+    """Delete slides and every part only they used, optionally giving the survivors a new order;
+    returns a SlideDeleteSummary."""
 
 def replace_slide_text_json(input: str, output: str, search: str, replacement: str) -> str:
     """Replace every occurrence of `search` in the text elements of every slide; returns a
@@ -51,3 +75,18 @@ def replace_table_cell_text_json(input: str, output: str, slide_index: int, tabl
                                  col_index: int, replacement: str) -> str:
     """Set the text of one table cell; returns a TableCellReplacementSummary (path, slide_index,
     table_index, row_index, col_index, replacements, part_count, has_vba)."""
+
+def add_slide_placeholder_shape_json(input: str, output: str, slide_index: int, placeholder_type: str,
+                                     placeholder_orient: str, placeholder_size: str | None,
+                                     placeholder_idx: str | None) -> str:
+    """Add one empty placeholder shape to a slide; returns a PlaceholderShapeAddSummary (path,
+    slide_index, slide_part, placeholder_type, placeholder_idx, shape_id, part_count, has_vba)."""
+
+def add_slide_placeholder_shapes_json(input: str, output: str, slide_index: int, placeholders_json: str) -> str:
+    """Add the placeholders of a JSON list of objects (placeholder_type, placeholder_orient,
+    placeholder_size, placeholder_idx: strings or null); returns a PlaceholderShapeBatchAddSummary
+    (path, slide_index, slide_part, shape_ids, part_count, has_vba)."""
+
+def add_slide_layout_placeholders_json(input: str, output: str, slide_index: int, layout_index: int) -> str:
+    """Add a placeholder for each placeholder of the layout at the zero-based index; returns a
+    PlaceholderShapeBatchAddSummary."""

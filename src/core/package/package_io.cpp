@@ -185,6 +185,7 @@ Status write_entries(Package& input, zip::ArchiveWriter& writer, const Replaceme
                      const PackageEdits* edits, PackageWriteFacts& facts) {
     const zip::ArchiveReader& archive = input.archive();
     const bool rewrite_all = edits != nullptr && edits->rewrite_all;
+    std::vector<std::uint8_t> content;  // one rewritten entry at a time, in one reused buffer
     for (std::size_t i = 0; i < archive.entry_count(); ++i) {
         const zip::EntryInfo& entry = archive.entry(i);
         if (edits != nullptr && edits->removed.contains(entry.name)) continue;
@@ -196,7 +197,7 @@ Status write_entries(Package& input, zip::ArchiveWriter& writer, const Replaceme
         } else if (entry.is_directory()) {
             VARNEX_TRY(writer.add_directory(entry.name));
         } else {
-            VARNEX_TRY_ASSIGN(const auto content, archive.read(i));
+            VARNEX_TRY(archive.read_into(i, content));
             VARNEX_TRY(writer.add_entry(entry.name, entry.method, content));
         }
     }

@@ -618,12 +618,12 @@ Status ArchiveWriter::add_entry(std::string_view name, std::uint16_t method, std
         compressor_ = libdeflate_alloc_compressor(6);
         if (compressor_ == nullptr) return io_error("out of memory");
     }
-    std::vector<std::uint8_t> compressed(libdeflate_deflate_compress_bound(compressor_, data.size()));
-    const std::size_t n = libdeflate_deflate_compress(compressor_, data.data(), data.size(), compressed.data(), compressed.size());
+    compress_buffer_.resize(libdeflate_deflate_compress_bound(compressor_, data.size()));
+    const std::size_t n = libdeflate_deflate_compress(compressor_, data.data(), data.size(), compress_buffer_.data(),
+                                                      compress_buffer_.size());
     if (n == 0) return io_error("deflate compression failed");
-    compressed.resize(n);
     info.compressed_size = n;
-    return add_new(std::move(info), compressed);
+    return add_new(std::move(info), std::span<const std::uint8_t>(compress_buffer_.data(), n));
 }
 
 Status ArchiveWriter::add_directory(std::string_view name) {

@@ -200,6 +200,7 @@ private:
     std::optional<PendingCopy> pending_;
     std::vector<std::uint8_t> copy_buffer_;
     libdeflate_compressor* compressor_ = nullptr;
+    std::vector<std::uint8_t> compress_buffer_;  // reused by every compressed entry
     bool copy_file_range_works_ = true;
 };
 
