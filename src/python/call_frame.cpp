@@ -339,9 +339,8 @@ StrWriter::~StrWriter() = default;
 
 PyObject* StrWriter::finish() { return storage_->finish(writer_.text(), writer_.is_ascii()); }
 
-PyObject* to_python(const ByteResult& result) {
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(result.bytes.data()),
-                                     static_cast<Py_ssize_t>(result.bytes.size()));
+PyObject* to_python(const std::vector<std::uint8_t>& bytes) {
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()), static_cast<Py_ssize_t>(bytes.size()));
 }
 
 }  // namespace varnex::py

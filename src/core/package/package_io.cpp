@@ -236,6 +236,21 @@ Result<PackageWriteFacts> write_package(Package& input, const std::string& outpu
     return write_package_with(input, output, lookup, &edits);
 }
 
+Result<std::vector<std::uint8_t>> write_package_to_memory(Package& input, const PackageEdits& edits) {
+    std::string_view found;
+    const ReplacementLookup lookup = [&](std::string_view name) -> const std::string_view* {
+        const auto it = edits.replaced.find(name);
+        if (it == edits.replaced.end()) return nullptr;
+        found = it->second;
+        return &found;
+    };
+    const auto writer = zip::ArchiveWriter::create_in_memory();
+    PackageWriteFacts facts;
+    VARNEX_TRY(write_entries(input, *writer, lookup, &edits, facts));
+    VARNEX_TRY(writer->finish());
+    return writer->take_bytes();
+}
+
 Result<PackageWriteFacts> write_package_with_replaced_part(Package& input, const std::string& output,
                                                            std::string_view part_name, std::string_view bytes) {
     const ReplacementLookup lookup = [&](std::string_view name) -> const std::string_view* {

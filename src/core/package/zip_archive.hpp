@@ -135,6 +135,8 @@ class ArchiveWriter {
 public:
     // Creates or truncates the file (mode 0666 before the umask). Io error on failure.
     static Result<std::unique_ptr<ArchiveWriter>> create(const std::string& path);
+    // An archive built in memory; take_bytes() hands it over after finish().
+    static std::unique_ptr<ArchiveWriter> create_in_memory();
 
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -161,6 +163,9 @@ public:
     // finish() for an archive abandoned after a failure; if that fails too, one diagnostic line
     // goes to the standard error stream.
     void close_incomplete();
+
+    // The finished in-memory archive (empty for a file archive or before finish()).
+    std::vector<std::uint8_t> take_bytes();
 
     std::size_t entries_written() const { return central_.size(); }
     std::uint64_t bytes_written() const { return offset_; }
@@ -194,6 +199,9 @@ private:
 
     int fd_ = -1;
     std::string path_;
+    bool open_ = true;
+    // In memory, the buffer is the archive: it is never flushed, and raw copies go through it.
+    bool in_memory_ = false;
     std::uint64_t offset_ = 0;  // bytes handed to write(), buffered or not
     std::vector<std::uint8_t> buffer_;
     std::vector<CentralRecord> central_;
