@@ -16,6 +16,15 @@
 namespace varnex {
 namespace {
 
+// A part as text; absent when the archive has no such entry. An entry that cannot be opened
+// (a declared size its data cannot produce, an unknown method) is a zip error here rather than
+// a missing part, so that a damaged workbook is reported as such.
+Result<std::optional<std::string>> read_part(Package& package, std::string_view name) {
+    VARNEX_TRY_ASSIGN(auto bytes, read_archive_bytes(package, name));
+    if (!bytes) return std::optional<std::string>();
+    return std::optional<std::string>(std::string(bytes->begin(), bytes->end()));
+}
+
 bool is_internal(const RelationshipSummary& relationship) {
     return !relationship.target_mode || *relationship.target_mode != "External";
 }
@@ -31,7 +40,7 @@ Result<std::string> sheet_relationship_id(std::string_view workbook_xml, std::st
         std::optional<std::string> id;
         for (const auto& attribute : event.attributes()) {
             if (attribute.name == "name" && !name) name = xml::unescape_attribute_value(attribute.raw_value);
-            else if (attribute.local_name() == "id" && attribute.name != "id" && !id)
+            else if (attribute.local_name() == "id" && !id)
                 id = xml::unescape_attribute_value(attribute.raw_value);
         }
         if (name == sheet_name) return id.value_or(std::string());
@@ -41,6 +50,8 @@ Result<std::string> sheet_relationship_id(std::string_view workbook_xml, std::st
 
 // The parts of the worksheet named `sheet_name`, read.
 struct WorksheetParts {
+    std::string workbook_name;
+    std::optional<RelationshipSummary> calc_chain;  // the workbook's calculation chain, if any
     std::string worksheet_name;
     std::string worksheet;
     std::optional<std::string> strings_name;  // when the workbook has a shared-strings part
@@ -59,11 +70,12 @@ Result<WorksheetParts> read_worksheet_parts(Package& package, std::string_view s
     }
     const auto missing_workbook = [] { return invalid_input("workbook part is missing"); };
     if (!workbook_name) return missing_workbook();
-    VARNEX_TRY_ASSIGN(const auto workbook, read_archive_text(package, *workbook_name));
+    VARNEX_TRY_ASSIGN(const auto workbook, read_part(package, *workbook_name));
     if (!workbook) return missing_workbook();
     VARNEX_TRY_ASSIGN(const std::string sheet_id, sheet_relationship_id(*workbook, sheet_name));
 
     WorksheetParts parts;
+    parts.workbook_name = *workbook_name;
     VARNEX_TRY_ASSIGN(const auto workbook_relationships, read_relationships(package, *workbook_name));
     bool sheet_found = false;
     for (const auto& relationship : workbook_relationships) {
@@ -73,14 +85,16 @@ Result<WorksheetParts> read_worksheet_parts(Package& package, std::string_view s
             sheet_found = true;
         } else if (!parts.strings_name && relationship_type_ends_with(relationship, "/sharedStrings")) {
             parts.strings_name = resolve_target(*workbook_name, relationship.target);
+        } else if (!parts.calc_chain && relationship_type_ends_with(relationship, "/calcChain")) {
+            parts.calc_chain = relationship;
         }
     }
     if (!sheet_found) return invalid_input(fmt::format("sheet {} relationship is missing", sheet_name));
-    VARNEX_TRY_ASSIGN(auto worksheet, read_archive_text(package, parts.worksheet_name));
+    VARNEX_TRY_ASSIGN(auto worksheet, read_part(package, parts.worksheet_name));
     if (!worksheet) return invalid_input(fmt::format("sheet part {} is missing", parts.worksheet_name));
     parts.worksheet = std::move(*worksheet);
     if (parts.strings_name) {
-        VARNEX_TRY_ASSIGN(auto strings, read_archive_text(package, *parts.strings_name));
+        VARNEX_TRY_ASSIGN(auto strings, read_part(package, *parts.strings_name));
         if (strings) parts.strings = std::move(*strings);
         else parts.strings_name.reset();
     }
@@ -89,10 +103,51 @@ Result<WorksheetParts> read_worksheet_parts(Package& package, std::string_view s
     for (const auto& relationship : sheet_relationships) {
         if (!is_internal(relationship) || !relationship_type_ends_with(relationship, "/table")) continue;
         std::string name = resolve_target(parts.worksheet_name, relationship.target);
-        VARNEX_TRY_ASSIGN(auto table, read_archive_text(package, name));
+        VARNEX_TRY_ASSIGN(auto table, read_part(package, name));
         if (table) parts.tables.emplace_back(std::move(name), std::move(*table));
     }
     return parts;
+}
+
+// [Content_Types].xml without the Override of `part_name`; every other byte kept.
+Result<std::string> without_content_type_override(std::string_view content_types, std::string_view part_name) {
+    const std::string override_name = fmt::format("/{}", part_name);
+    xml::Reader reader(content_types);
+    xml::Writer writer(content_types.size());
+    for (;;) {
+        VARNEX_TRY_ASSIGN(const xml::Event event, reader.next());
+        if (event.kind == xml::EventKind::Eof) break;
+        if (event.is_start_like() && event.local_name() == "Override") {
+            std::optional<std::string> name;
+            for (const auto& attribute : event.attributes())
+                if (attribute.name == "PartName") name = xml::unescape_attribute_value(attribute.raw_value);
+            if (name == override_name) {
+                if (event.kind == xml::EventKind::Start) VARNEX_TRY(xml::skip_current_element(reader));
+                continue;
+            }
+        }
+        writer.write(event);
+    }
+    return writer.finish();
+}
+
+// Drops the calculation chain: it would list a cell whose formula was cleared, which Excel
+// repairs; without a chain Excel builds a new one. The part, its relationship and its content
+// type go.
+Status drop_calculation_chain(Package& package, const WorksheetParts& parts, PackageEdits& edits) {
+    const std::string chain = resolve_target(parts.workbook_name, parts.calc_chain->target);
+    edits.removed.insert(chain);
+    const std::string relationships_name = relationship_part_name(parts.workbook_name);
+    VARNEX_TRY_ASSIGN(const auto relationships, read_part(package, relationships_name));
+    if (relationships) {
+        VARNEX_TRY_ASSIGN(auto removal, remove_relationships_by_id(*relationships, {parts.calc_chain->id}));
+        edits.replaced[relationships_name] = std::move(removal.xml);
+    }
+    VARNEX_TRY_ASSIGN(const auto content_types, read_part(package, "[Content_Types].xml"));
+    if (content_types) {
+        VARNEX_TRY_ASSIGN(edits.replaced["[Content_Types].xml"], without_content_type_override(*content_types, chain));
+    }
+    return {};
 }
 
 }  // namespace
@@ -145,6 +200,7 @@ Result<std::vector<std::uint8_t>> update_workbook_cells(std::span<const std::uin
     VARNEX_TRY_ASSIGN(std::string worksheet, rewriter.rewrite(parts.worksheet));
     // An update that changes nothing leaves the part to be copied raw.
     if (worksheet != parts.worksheet) edits.replaced[parts.worksheet_name] = std::move(worksheet);
+    if (rewriter.removed_formula() && parts.calc_chain) VARNEX_TRY(drop_calculation_chain(package, parts, edits));
     if (strings && strings->changed()) {
         VARNEX_TRY_ASSIGN(edits.replaced[*parts.strings_name], strings->rewrite(parts.strings));
     }

@@ -63,6 +63,7 @@ Result<std::string> WorksheetCellRewriter::rewrite(std::string_view xml) {
     pending_ = updates_.values.begin();
     formula_ranges_.clear();
     last_row_ = 0;
+    removed_formula_ = false;
     xml::Reader reader(xml);
     bool sheet_data_seen = false;
     for (;;) {
@@ -232,6 +233,7 @@ Status WorksheetCellRewriter::write_existing_cell(xml::Reader& reader, const xml
     if (cell.kind == xml::EventKind::Start) VARNEX_TRY(pass_cell_content(reader, reader.depth(), false, &content));
     if (has_value ? content.has_formula : content.anchors_formula) return formula_in_the_way();
     VARNEX_TRY(refuse_in_formula_range(*position));
+    removed_formula_ = removed_formula_ || content.has_formula;
 
     if (strings_ != nullptr && attribute(cell, "t") == std::optional<std::string_view>("s")) strings_->release_reference();
     const xml::OwnedTag start =

@@ -32,6 +32,9 @@ class WorksheetCellRewriter {
 public:
     WorksheetCellRewriter(const CellUpdates& updates, SharedStringTable* strings);
     Result<std::string> rewrite(std::string_view xml);
+    // Whether a cleared cell held a formula: the workbook's calculation chain may then list a
+    // cell without one, which Excel repairs.
+    bool removed_formula() const { return removed_formula_; }
 
 private:
     using Pending = std::map<CellPosition, WorkbookCellValue>::const_iterator;
@@ -66,6 +69,7 @@ private:
     std::string prefix_;                   // of the worksheet's own elements (from sheetData)
     std::vector<CellRange> formula_ranges_;  // of array and data-table formulas seen so far
     std::uint32_t last_row_ = 0;
+    bool removed_formula_ = false;
     xml::Writer out_;
 };
 
