@@ -236,7 +236,8 @@ Result<PackageWriteFacts> write_package(Package& input, const std::string& outpu
     return write_package_with(input, output, lookup, &edits);
 }
 
-Result<std::vector<std::uint8_t>> write_package_to_memory(Package& input, const PackageEdits& edits) {
+Result<std::vector<std::uint8_t>> write_package_to_memory(Package& input, const PackageEdits& edits,
+                                                          int compression_level) {
     std::string_view found;
     const ReplacementLookup lookup = [&](std::string_view name) -> const std::string_view* {
         const auto it = edits.replaced.find(name);
@@ -244,7 +245,12 @@ Result<std::vector<std::uint8_t>> write_package_to_memory(Package& input, const 
         found = it->second;
         return &found;
     };
-    const auto writer = zip::ArchiveWriter::create_in_memory();
+    // Room for the input and every new part uncompressed: more than the output needs, and pages
+    // that are never written cost nothing.
+    std::size_t expected = static_cast<std::size_t>(input.archive().size());
+    for (const auto& [name, content] : edits.replaced) expected += content.size();
+    for (const auto& [name, content] : edits.added) expected += content.size();
+    const auto writer = zip::ArchiveWriter::create_in_memory(expected, compression_level);
     PackageWriteFacts facts;
     VARNEX_TRY(write_entries(input, *writer, lookup, &edits, facts));
     VARNEX_TRY(writer->finish());

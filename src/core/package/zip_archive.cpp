@@ -488,9 +488,11 @@ Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const std::string& 
     return writer;
 }
 
-std::unique_ptr<ArchiveWriter> ArchiveWriter::create_in_memory() {
+std::unique_ptr<ArchiveWriter> ArchiveWriter::create_in_memory(std::size_t expected_size, int compression_level) {
     std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(-1, std::string()));
     writer->in_memory_ = true;
+    writer->compression_level_ = compression_level;
+    writer->buffer_.reserve(expected_size);
     return writer;
 }
 
@@ -631,15 +633,17 @@ Status ArchiveWriter::add_entry(std::string_view name, std::uint16_t method, std
         return add_new(std::move(info), data);
     }
     if (compressor_ == nullptr) {
-        compressor_ = libdeflate_alloc_compressor(6);
+        compressor_ = libdeflate_alloc_compressor(compression_level_);
         if (compressor_ == nullptr) return io_error("out of memory");
     }
-    std::vector<std::uint8_t> compressed(libdeflate_deflate_compress_bound(compressor_, data.size()));
-    const std::size_t n = libdeflate_deflate_compress(compressor_, data.data(), data.size(), compressed.data(), compressed.size());
+    // Left uninitialised: the compressor writes what is used, and zeroing a bound the size of
+    // the entry would cost as much as a fast compression level.
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, data.size());
+    const auto compressed = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    const std::size_t n = libdeflate_deflate_compress(compressor_, data.data(), data.size(), compressed.get(), bound);
     if (n == 0) return io_error("deflate compression failed");
-    compressed.resize(n);
     info.compressed_size = n;
-    return add_new(std::move(info), compressed);
+    return add_new(std::move(info), std::span<const std::uint8_t>(compressed.get(), n));
 }
 
 Status ArchiveWriter::add_directory(std::string_view name) {

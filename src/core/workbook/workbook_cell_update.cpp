@@ -16,13 +16,24 @@
 namespace varnex {
 namespace {
 
-// A part as text; absent when the archive has no such entry. An entry that cannot be opened
-// (a declared size its data cannot produce, an unknown method) is a zip error here rather than
-// a missing part, so that a damaged workbook is reported as such.
-Result<std::optional<std::string>> read_part(Package& package, std::string_view name) {
+// Rewritten parts are compressed one level below the default: on worksheet XML it costs about
+// half the time for output within a few percent of the default's size, and a large worksheet's
+// compression is most of the time of an update.
+constexpr int kWorksheetCompressionLevel = 5;
+
+// A part's bytes, read once and viewed as text (it is transformed as bytes, not decoded).
+struct PartText {
+    std::vector<std::uint8_t> bytes;
+    std::string_view text() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+};
+
+// Absent when the archive has no such entry. An entry that cannot be opened (a declared size
+// its data cannot produce, an unknown method) is a zip error here rather than a missing part,
+// so that a damaged workbook is reported as such.
+Result<std::optional<PartText>> read_part(Package& package, std::string_view name) {
     VARNEX_TRY_ASSIGN(auto bytes, read_archive_bytes(package, name));
-    if (!bytes) return std::optional<std::string>();
-    return std::optional<std::string>(std::string(bytes->begin(), bytes->end()));
+    if (!bytes) return std::optional<PartText>();
+    return std::optional<PartText>(PartText{std::move(*bytes)});
 }
 
 bool is_internal(const RelationshipSummary& relationship) {
@@ -53,10 +64,10 @@ struct WorksheetParts {
     std::string workbook_name;
     std::optional<RelationshipSummary> calc_chain;  // the workbook's calculation chain, if any
     std::string worksheet_name;
-    std::string worksheet;
+    PartText worksheet;
     std::optional<std::string> strings_name;  // when the workbook has a shared-strings part
-    std::string strings;
-    std::vector<std::pair<std::string, std::string>> tables;  // part name, text
+    PartText strings;
+    std::vector<std::pair<std::string, PartText>> tables;  // part name, content
 };
 
 Result<WorksheetParts> read_worksheet_parts(Package& package, std::string_view sheet_name) {
@@ -72,7 +83,7 @@ Result<WorksheetParts> read_worksheet_parts(Package& package, std::string_view s
     if (!workbook_name) return missing_workbook();
     VARNEX_TRY_ASSIGN(const auto workbook, read_part(package, *workbook_name));
     if (!workbook) return missing_workbook();
-    VARNEX_TRY_ASSIGN(const std::string sheet_id, sheet_relationship_id(*workbook, sheet_name));
+    VARNEX_TRY_ASSIGN(const std::string sheet_id, sheet_relationship_id(workbook->text(), sheet_name));
 
     WorksheetParts parts;
     parts.workbook_name = *workbook_name;
@@ -140,12 +151,13 @@ Status drop_calculation_chain(Package& package, const WorksheetParts& parts, Pac
     const std::string relationships_name = relationship_part_name(parts.workbook_name);
     VARNEX_TRY_ASSIGN(const auto relationships, read_part(package, relationships_name));
     if (relationships) {
-        VARNEX_TRY_ASSIGN(auto removal, remove_relationships_by_id(*relationships, {parts.calc_chain->id}));
+        VARNEX_TRY_ASSIGN(auto removal, remove_relationships_by_id(relationships->text(), {parts.calc_chain->id}));
         edits.replaced[relationships_name] = std::move(removal.xml);
     }
     VARNEX_TRY_ASSIGN(const auto content_types, read_part(package, "[Content_Types].xml"));
     if (content_types) {
-        VARNEX_TRY_ASSIGN(edits.replaced["[Content_Types].xml"], without_content_type_override(*content_types, chain));
+        VARNEX_TRY_ASSIGN(edits.replaced["[Content_Types].xml"],
+                          without_content_type_override(content_types->text(), chain));
     }
     return {};
 }
@@ -179,14 +191,14 @@ Result<std::vector<std::uint8_t>> update_workbook_cells(std::span<const std::uin
 
     std::vector<WorksheetTable> tables;
     for (const auto& [name, xml] : parts.tables) {
-        VARNEX_TRY_ASSIGN(auto table, parse_worksheet_table(name, xml));
+        VARNEX_TRY_ASSIGN(auto table, parse_worksheet_table(name, xml.text()));
         if (table) tables.push_back(std::move(*table));
     }
     VARNEX_TRY_ASSIGN(const TableColumnRenames renames, plan_table_header_updates(tables, updates));
     for (const auto& [name, xml] : parts.tables) {
         const auto renamed = renames.find(name);
         if (renamed == renames.end()) continue;
-        VARNEX_TRY_ASSIGN(edits.replaced[name], rename_table_columns(xml, renamed->second));
+        VARNEX_TRY_ASSIGN(edits.replaced[name], rename_table_columns(xml.text(), renamed->second));
     }
 
     std::optional<SharedStringTable> strings;
@@ -194,17 +206,17 @@ Result<std::vector<std::uint8_t>> update_workbook_cells(std::span<const std::uin
         std::unordered_set<std::string_view> wanted;
         for (const auto& [cell, value] : updates.values)
             if (value.kind == WorkbookCellValue::Kind::String) wanted.insert(value.text);
-        VARNEX_TRY_ASSIGN(strings, SharedStringTable::parse(parts.strings, wanted));
+        VARNEX_TRY_ASSIGN(strings, SharedStringTable::parse(parts.strings.text(), wanted));
     }
     WorksheetCellRewriter rewriter(updates, strings ? &*strings : nullptr);
-    VARNEX_TRY_ASSIGN(std::string worksheet, rewriter.rewrite(parts.worksheet));
+    VARNEX_TRY_ASSIGN(std::string worksheet, rewriter.rewrite(parts.worksheet.text()));
     // An update that changes nothing leaves the part to be copied raw.
-    if (worksheet != parts.worksheet) edits.replaced[parts.worksheet_name] = std::move(worksheet);
+    if (worksheet != parts.worksheet.text()) edits.replaced[parts.worksheet_name] = std::move(worksheet);
     if (rewriter.removed_formula() && parts.calc_chain) VARNEX_TRY(drop_calculation_chain(package, parts, edits));
     if (strings && strings->changed()) {
-        VARNEX_TRY_ASSIGN(edits.replaced[*parts.strings_name], strings->rewrite(parts.strings));
+        VARNEX_TRY_ASSIGN(edits.replaced[*parts.strings_name], strings->rewrite(parts.strings.text()));
     }
-    return write_package_to_memory(package, edits);
+    return write_package_to_memory(package, edits, kWorksheetCompressionLevel);
 }
 
 }  // namespace varnex
