@@ -144,8 +144,11 @@ PyObject* to_python(Result<T>&& result) {
 // A parameter type parsed from JSON text (json_arguments.hpp) rather than converted directly.
 template <class T>
 concept JsonRecordArgument = requires(std::string_view text, T& value) {
-    { parse_json_argument(text, value) } -> std::same_as<bool>;
+    { parse_json_argument(text, value) } -> std::same_as<std::optional<std::string>>;
 };
+
+// Raises the message of a JSON-record argument that could not be parsed as RuntimeError.
+void raise_json_argument_error(const std::string& message);
 
 template <class F>
 struct function_traits;
@@ -202,8 +205,13 @@ struct Binding {
 
     template <class T>
     static bool parse_one(T& value, std::string_view json_text) {
-        if constexpr (JsonRecordArgument<T>) return parse_json_argument(json_text, value);
-        else return true;
+        if constexpr (JsonRecordArgument<T>) {
+            const auto failure = parse_json_argument(json_text, value);
+            if (failure) raise_json_argument_error(*failure);
+            return !failure;
+        } else {
+            return true;
+        }
     }
 };
 

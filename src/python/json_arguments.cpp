@@ -46,15 +46,14 @@ struct TrackedChar {
 // fail() for anything else; nesting is bounded here.
 class EventReader : public nlohmann::json_sax<Json> {
 public:
-    // Reads the whole text; on failure raises RuntimeError and returns false.
-    bool read(std::string_view text) {
+    // Reads the whole text; the failure's message, if any.
+    std::optional<std::string> read(std::string_view text) {
         text_ = text;
         furthest_ = text.data();
         TrackedChar first{text.data(), &furthest_};
         TrackedChar last{text.data() + text.size(), &furthest_};
-        if (Json::sax_parse(first, last, this)) return true;
-        PyErr_SetString(PyExc_RuntimeError, error_.value_or("JSON text could not be read").c_str());
-        return false;
+        if (Json::sax_parse(first, last, this)) return std::nullopt;
+        return error_.value_or("JSON text could not be read");
     }
 
     bool null() override { return value("null"); }
@@ -175,7 +174,7 @@ private:
 
 }  // namespace
 
-bool parse_json_argument(std::string_view text, std::vector<WorkbookCellUpdate>& out) {
+std::optional<std::string> parse_json_argument(std::string_view text, std::vector<WorkbookCellUpdate>& out) {
     out.clear();
     CellUpdatesReader reader(out);
     return reader.read(text);

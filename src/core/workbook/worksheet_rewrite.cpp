@@ -53,6 +53,7 @@ std::optional<std::string> widened_spans(std::string_view spans, std::uint32_t f
 struct WorksheetCellRewriter::ExistingCell {
     bool has_formula = false;
     bool anchors_formula = false;  // master of a shared formula, or of an array or data table
+    bool has_value = false;        // a `v`: with t="s", a reference to a shared string
 };
 
 WorksheetCellRewriter::WorksheetCellRewriter(const CellUpdates& updates, SharedStringTable* strings)
@@ -204,7 +205,7 @@ Status WorksheetCellRewriter::write_cells_in_row(std::uint32_t row, std::uint32_
         const CellPosition cell = pending_->first;
         VARNEX_TRY(refuse_in_formula_range(cell));
         const xml::OwnedTag start{prefix_ + "c", {{"r", cell_reference(cell)}}, false};
-        VARNEX_TRY(write_cell(start, pending_->second));
+        write_cell(start, pending_->second);
         ++pending_;
     }
     return {};
@@ -235,11 +236,12 @@ Status WorksheetCellRewriter::write_existing_cell(xml::Reader& reader, const xml
     VARNEX_TRY(refuse_in_formula_range(*position));
     removed_formula_ = removed_formula_ || content.has_formula;
 
-    if (strings_ != nullptr && attribute(cell, "t") == std::optional<std::string_view>("s")) strings_->release_reference();
+    if (strings_ != nullptr && content.has_value && attribute(cell, "t") == std::optional<std::string_view>("s"))
+        strings_->release_reference();
     const xml::OwnedTag start =
         xml::rewrite_event_optional_attributes(cell, {{"t", std::nullopt}, {"vm", std::nullopt}, {"cm", std::nullopt}});
     static const WorkbookCellValue kEmpty{};
-    VARNEX_TRY(write_cell(start, has_value ? pending_->second : kEmpty));
+    write_cell(start, has_value ? pending_->second : kEmpty);
     if (has_value) ++pending_;
     return {};
 }
@@ -251,7 +253,10 @@ Status WorksheetCellRewriter::pass_cell_content(xml::Reader& reader, std::size_t
         if (event.kind == xml::EventKind::Eof) return end_of_xml_while("rewriting worksheet cells");
         if (copy) out_.write(event);
         if (event.kind == xml::EventKind::End && reader.depth() < depth) return {};
-        if (!event.is_start_like() || event.local_name() != "f") continue;
+        if (!event.is_start_like()) continue;
+        if (content != nullptr && event.local_name() == "v" && is_direct_child(event, reader.depth(), depth))
+            content->has_value = true;
+        if (event.local_name() != "f") continue;
         const bool anchors = note_formula(event);
         if (content != nullptr && is_direct_child(event, reader.depth(), depth)) {
             content->has_formula = true;
@@ -277,13 +282,13 @@ Status WorksheetCellRewriter::refuse_in_formula_range(CellPosition cell) const {
     return {};
 }
 
-Status WorksheetCellRewriter::write_cell(const xml::OwnedTag& start, const WorkbookCellValue& value) {
+void WorksheetCellRewriter::write_cell(const xml::OwnedTag& start, const WorkbookCellValue& value) {
     xml::OwnedTag tag = start;
     tag.empty = value.kind == WorkbookCellValue::Kind::Empty;
     const bool shared = value.kind == WorkbookCellValue::Kind::String && strings_ != nullptr;
     if (value.kind == WorkbookCellValue::Kind::String) tag.attributes.emplace_back("t", shared ? "s" : "inlineStr");
     out_.write_tag(tag);
-    if (tag.empty) return {};
+    if (tag.empty) return;
     const std::string v = prefix_ + "v";
     switch (value.kind) {
         case WorkbookCellValue::Kind::Number: out_.element(v).text(value.text); break;
@@ -301,7 +306,6 @@ Status WorksheetCellRewriter::write_cell(const xml::OwnedTag& start, const Workb
         case WorkbookCellValue::Kind::Empty: break;
     }
     out_.write_end(tag.name);
-    return {};
 }
 
 }  // namespace varnex

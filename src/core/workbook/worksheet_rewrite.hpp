@@ -60,8 +60,9 @@ private:
     // whose cell must keep it (shared with a range, array, data table).
     bool note_formula(const xml::Event& formula);
     Status refuse_in_formula_range(CellPosition cell) const;
-    // One cell: `start` (attributes kept or the new reference) with `t` for strings, and the value.
-    Status write_cell(const xml::OwnedTag& start, const WorkbookCellValue& value);
+    // One cell: `start` (attributes kept or the new reference) with `t` for strings, and the
+    // value. Text XML cannot hold makes the writer, and so the rewrite, fail.
+    void write_cell(const xml::OwnedTag& start, const WorkbookCellValue& value);
 
     const CellUpdates& updates_;
     SharedStringTable* strings_;

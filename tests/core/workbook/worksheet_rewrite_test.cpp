@@ -165,15 +165,16 @@ TEST(WorksheetRewrite, StringsGoToTheSharedStringsWithReferencesCounted) {
         "<x:si><x:t xml:space=\"preserve\">b &amp; c</x:t></x:si></x:sst>";
     auto strings = SharedStringTable::parse(strings_xml, {"b & c", "rich", "new"});
     ASSERT_TRUE(strings);
+    // F1 refers to no string (it has no value): clearing it releases nothing.
     const std::string xml =
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
-        "</row></sheetData></worksheet>";
+        "<c r=\"F1\" t=\"s\"/></row></sheetData></worksheet>";
     EXPECT_EQ(rewritten(xml, {string("A1", "b & c"), clear("B1"), string("C1", "rich"), string("D1", "new"),
-                              string("E1", "new")},
+                              string("E1", "new"), clear("F1")},
                         &*strings),
               "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c><c r=\"B1\"/>"
-              "<c r=\"C1\" t=\"s\"><v>3</v></c><c r=\"D1\" t=\"s\"><v>4</v></c><c r=\"E1\" t=\"s\"><v>4</v></c></row>"
-              "</sheetData></worksheet>");
+              "<c r=\"C1\" t=\"s\"><v>3</v></c><c r=\"D1\" t=\"s\"><v>4</v></c><c r=\"E1\" t=\"s\"><v>4</v></c>"
+              "<c r=\"F1\"/></row></sheetData></worksheet>");
     // Four references written, two released; a rich item is never reused; new items take the
     // root's prefix and come after every existing item.
     EXPECT_EQ(*strings->rewrite(strings_xml),
