@@ -72,7 +72,8 @@ Result<std::string> WorksheetCellRewriter::rewrite(std::string_view xml) {
         if (event.kind == xml::EventKind::Eof) break;
         if (!sheet_data_seen && event.is_start_like()) {
             if (event.local_name() == "dimension") {
-                out_.write_tag(dimension_start(event));
+                if (const auto widened = dimension_start(event)) out_.write_tag(*widened);
+                else out_.write(event);
                 continue;
             }
             if (event.local_name() == "sheetData") {
@@ -88,13 +89,13 @@ Result<std::string> WorksheetCellRewriter::rewrite(std::string_view xml) {
     return out_.finish();
 }
 
-xml::OwnedTag WorksheetCellRewriter::dimension_start(const xml::Event& dimension) const {
+std::optional<xml::OwnedTag> WorksheetCellRewriter::dimension_start(const xml::Event& dimension) const {
     const auto ref = attribute(dimension, "ref");
     const auto old_range = ref ? parse_cell_range(*ref) : std::nullopt;
-    if (!old_range || updates_.values.empty()) return xml::rewrite_event_attributes(dimension, {});
+    if (!old_range) return std::nullopt;
     CellRange range = *old_range;
     for (const auto& [cell, value] : updates_.values) range = range.spanning(cell);
-    if (range == *old_range) return xml::rewrite_event_attributes(dimension, {});
+    if (range == *old_range) return std::nullopt;
     const std::string text = cell_range_text(range);
     return xml::rewrite_event_attributes(dimension, {{"ref", text}});
 }

@@ -40,7 +40,9 @@ private:
     using Pending = std::map<CellPosition, WorkbookCellValue>::const_iterator;
     struct ExistingCell;
 
-    xml::OwnedTag dimension_start(const xml::Event& dimension) const;
+    // The dimension widened to the cells written; absent when it already holds them (or its
+    // `ref` is not a range), so that it is copied as it is.
+    std::optional<xml::OwnedTag> dimension_start(const xml::Event& dimension) const;
     // The sheetData start tag; an empty <sheetData/> is opened for new rows and closed again.
     Status write_start(const xml::Event& sheet_data);
     // The content of sheetData (at `depth`) through its end tag.

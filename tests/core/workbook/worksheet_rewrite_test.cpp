@@ -77,6 +77,9 @@ TEST(WorksheetRewrite, DimensionSpansTheOldRangeAndEveryWrittenCell) {
     EXPECT_EQ(dimension(rewritten(xml, {number("B2", "1"), clear("Z99")})), "<dimension ref=\"A1:C2\"/>");
     const std::string odd = "<worksheet><dimension ref=\"oops\"/><sheetData/></worksheet>";
     EXPECT_EQ(dimension(rewritten(odd, {number("B2", "1")})), "<dimension ref=\"oops\"/>");
+    // A dimension that holds the cells keeps its bytes.
+    const std::string quoted = "<worksheet><dimension ref='A1:C3' /><sheetData><row r=\"2\"/></sheetData></worksheet>";
+    EXPECT_EQ(rewritten(quoted, {clear("B2")}), quoted);
 }
 
 TEST(WorksheetRewrite, EmptyContainersOpenForNewCellsAndExtensionListsStayLast) {
