@@ -332,6 +332,63 @@ def delete_slide_python_pptx(path: str):
     return run
 
 
+def workbook_file(path: Path, rows: int = 10_000) -> Path:
+    """A chart-style workbook from XlsxWriter: a header row, then a category name and four
+    values per row (strings in the shared strings), and a second sheet."""
+    if path.exists():
+        return path
+    import xlsxwriter
+    path.parent.mkdir(parents=True, exist_ok=True)
+    book = xlsxwriter.Workbook(str(path))
+    sheet = book.add_worksheet("Data")
+    sheet.write_row(0, 0, ["Category", "North", "South", "East", "West"])
+    for row in range(1, rows + 1):
+        sheet.write_row(row, 0, [f"Item {row % 997}", row * 1.5, row % 89, row / 7, -row])
+    book.add_worksheet("Notes").write("A1", "generated")
+    book.close()
+    return path
+
+
+def workbook_updates() -> list:
+    """100 cells over the whole sheet: numbers, existing and new strings, and new rows."""
+    cells = []
+    for i in range(1, 91):
+        row = i * 111
+        cells.append([f"B{row}", "n", f"{i}.25"] if i % 3 else [f"A{row}", "s", f"Item {i}" if i % 2 else f"New {i}"])
+    cells += [[f"{'ABCDE'[i % 5]}{10_010 + i}", "n", str(i)] for i in range(10)]
+    return cells
+
+
+def workbook_varnex(path: str):
+    import varnex_native
+    data = Path(path).read_bytes()
+    cells = json.dumps(workbook_updates())
+    # Untimed: every entry but the worksheet and the shared strings is a raw copy.
+    sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "python"))
+    from workbook_factory import changed_entries
+    assert changed_entries(data, varnex_native.update_workbook_cells(data, "Data", cells)) == {
+        "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}
+    return lambda: varnex_native.update_workbook_cells(data, "Data", cells)
+
+
+def workbook_openpyxl(path: str):
+    from io import BytesIO
+
+    import openpyxl
+    data = Path(path).read_bytes()
+    cells = workbook_updates()
+
+    def run():
+        book = openpyxl.load_workbook(BytesIO(data))
+        sheet = book["Data"]
+        for cell, kind, value in cells:
+            sheet[cell] = float(value) if kind == "n" else value
+        out = BytesIO()
+        book.save(out)
+        return out.getvalue()
+    return run
+
+
 # name -> (input builder, {tool: workload factory}); the first tool is varnex, compared to the rest.
 WORKLOADS = {
     "xml_events_roundtrip": (lambda: slide_xml_file(OUT / "slide-24mb.xml"),
@@ -361,6 +418,8 @@ WORKLOADS = {
                      {"varnex": delete_slide_varnex, "python-pptx": delete_slide_python_pptx, "cp": copy_file}),
     "delete_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
                               {"varnex": delete_slide_varnex, "cp": copy_file}),
+    "workbook_update_100_cells": (lambda: workbook_file(OUT / "workbook-10k-rows.xlsx"),
+                                  {"varnex": workbook_varnex, "openpyxl": workbook_openpyxl, "cp": copy_file}),
 }
 
 

@@ -9,6 +9,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -25,17 +26,13 @@
 #include "base/error.hpp"
 #include "base/json_input.hpp"
 #include "base/json_text.hpp"
+#include "json_arguments.hpp"
 
 namespace varnex::py {
 
 // A result that is already JSON text (build facts).
 struct JsonText {
     std::string text;
-};
-
-// A result returned to Python as `bytes`.
-struct ByteResult {
-    std::vector<std::uint8_t> bytes;
 };
 
 // A borrowed `bytes` argument.
@@ -102,7 +99,8 @@ bool convert(PyObject* object, std::optional<T>& out) {
 // ---- result conversion ----
 
 PyObject* to_python(const JsonText& result);
-PyObject* to_python(const ByteResult& result);
+// A core result of bytes (a rewritten package) is returned as `bytes`.
+PyObject* to_python(const std::vector<std::uint8_t>& bytes);
 
 // A JSON writer whose text is written straight into the str that is returned, grown in place,
 // so a long result is neither copied nor held twice (text outside ASCII is decoded once at
@@ -155,6 +153,15 @@ PyObject* to_python(json::InputResult<T>&& result) {
 
 // ---- the binding of one core function ----
 
+// A parameter type parsed from JSON text (json_arguments.hpp) rather than converted directly.
+template <class T>
+concept JsonRecordArgument = requires(std::string_view text, T& value) {
+    { parse_json_argument(text, value) } -> std::same_as<std::optional<std::string>>;
+};
+
+// Raises the message of a JSON-record argument that could not be parsed as RuntimeError.
+void raise_json_argument_error(const std::string& message);
+
 template <class F>
 struct function_traits;
 template <class R, class... Args>
@@ -174,7 +181,10 @@ struct Binding {
             PyObject* bound[arity > 0 ? arity : 1] = {};
             if (!bind_arguments(spec, args, nargs, kwnames, bound)) return nullptr;
             typename Traits::arguments values;
-            if (!convert_all(bound, values, std::make_index_sequence<arity>{})) return nullptr;
+            // The text of each JSON-record argument, parsed once every argument has converted.
+            std::string_view json_texts[arity > 0 ? arity : 1] = {};
+            if (!convert_all(bound, values, json_texts, std::make_index_sequence<arity>{})) return nullptr;
+            if (!parse_all(values, json_texts, std::make_index_sequence<arity>{})) return nullptr;
             return to_python(std::apply(CoreFunction, values));
         } catch (const std::exception& failure) {
             raise_internal_failure(failure.what());
@@ -185,15 +195,35 @@ struct Binding {
     }
 
     template <std::size_t... I>
-    static bool convert_all(PyObject** bound, typename Traits::arguments& values, std::index_sequence<I...>) {
-        return (convert_one(bound[I], std::get<I>(values), spec.params[I].name) && ...);
+    static bool convert_all(PyObject** bound, typename Traits::arguments& values, std::string_view* json_texts,
+                            std::index_sequence<I...>) {
+        return (convert_one(bound[I], std::get<I>(values), json_texts[I], spec.params[I].name) && ...);
     }
 
     template <class T>
-    static bool convert_one(PyObject* object, T& value, const char* name) {
-        if (convert(object, value)) return true;
-        add_processing_note(name);
-        return false;
+    static bool convert_one(PyObject* object, T& value, std::string_view& json_text, const char* name) {
+        bool converted = false;
+        if constexpr (JsonRecordArgument<T>) converted = convert(object, json_text);
+        else converted = convert(object, value);
+        if (!converted) add_processing_note(name);
+        return converted;
+    }
+
+    template <std::size_t... I>
+    static bool parse_all(typename Traits::arguments& values, const std::string_view* json_texts,
+                          std::index_sequence<I...>) {
+        return (parse_one(std::get<I>(values), json_texts[I]) && ...);
+    }
+
+    template <class T>
+    static bool parse_one(T& value, std::string_view json_text) {
+        if constexpr (JsonRecordArgument<T>) {
+            const auto failure = parse_json_argument(json_text, value);
+            if (failure) raise_json_argument_error(*failure);
+            return !failure;
+        } else {
+            return true;
+        }
     }
 };
 

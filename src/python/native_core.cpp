@@ -8,6 +8,7 @@
 #include "slides/slide_duplicate.hpp"
 #include "text/table_rewrite.hpp"
 #include "text/text_rewrite.hpp"
+#include "workbook/workbook_cell_update.hpp"
 
 namespace varnex::py {
 
@@ -102,7 +103,8 @@ bool register_native_core(PyObject* module) {
                {"input", "output", "slide_index", "shape_index", "paragraph_index", "replacement"}) &&
            register_function<&replace_table_cell_text>(
                module, "replace_table_cell_text_json",
-               {"input", "output", "slide_index", "table_index", "row_index", "col_index", "replacement"});
+               {"input", "output", "slide_index", "table_index", "row_index", "col_index", "replacement"}) &&
+           register_function<&update_workbook_cells>(module, "update_workbook_cells", {"xlsx", "sheet_name", "cells_json"});
 }
 
 }  // namespace varnex::py

@@ -1,6 +1,7 @@
 """Fast streaming inspection and editing of PowerPoint (.pptx) packages.
 
-Every function returns pretty-printed JSON text describing what it read or did. Failures of the
+Every function returns pretty-printed JSON text describing what it read or did, except
+update_workbook_cells, which returns the rewritten workbook as bytes. Failures of the
 package or its XML raise RuntimeError whose message starts with one of "io error: ",
 "zip error: ", "xml error: ", "xml text decode error: " or "invalid input: ".
 """
@@ -90,3 +91,7 @@ def add_slide_placeholder_shapes_json(input: str, output: str, slide_index: int,
 def add_slide_layout_placeholders_json(input: str, output: str, slide_index: int, layout_index: int) -> str:
     """Add a placeholder for each placeholder of the layout at the zero-based index; returns a
     PlaceholderShapeBatchAddSummary."""
+def update_workbook_cells(xlsx: bytes, sheet_name: str, cells_json: str) -> bytes:
+    """Write cells into the worksheet `sheet_name` of a workbook given as bytes (such as the one
+    behind a chart) and return the new workbook. `cells_json` is a JSON array of
+    [cell, kind, value] strings: kind "n" number, "s" string, "e" empty (clear)."""

@@ -237,6 +237,27 @@ Result<PackageWriteFacts> write_package(Package& input, const std::string& outpu
     return write_package_with(input, output, lookup, &edits);
 }
 
+Result<std::vector<std::uint8_t>> write_package_to_memory(Package& input, const PackageEdits& edits,
+                                                          int compression_level) {
+    std::string_view found;
+    const ReplacementLookup lookup = [&](std::string_view name) -> const std::string_view* {
+        const auto it = edits.replaced.find(name);
+        if (it == edits.replaced.end()) return nullptr;
+        found = it->second;
+        return &found;
+    };
+    // Room for the input and every new part uncompressed: more than the output needs, and pages
+    // that are never written cost nothing.
+    std::size_t expected = static_cast<std::size_t>(input.archive().size());
+    for (const auto& [name, content] : edits.replaced) expected += content.size();
+    for (const auto& [name, content] : edits.added) expected += content.size();
+    const auto writer = zip::ArchiveWriter::create_in_memory(expected, compression_level);
+    PackageWriteFacts facts;
+    VARNEX_TRY(write_entries(input, *writer, lookup, &edits, facts));
+    VARNEX_TRY(writer->finish());
+    return writer->take_bytes();
+}
+
 Result<PackageWriteFacts> write_package_with_replaced_part(Package& input, const std::string& output,
                                                            std::string_view part_name, std::string_view bytes) {
     const ReplacementLookup lookup = [&](std::string_view name) -> const std::string_view* {

@@ -95,6 +95,10 @@ struct PackageEdits {
 Result<PackageWriteFacts> write_package(Package& input, const std::string& output, const PackageEdits& edits);
 Result<PackageWriteFacts> write_package_with_replaced_part(Package& input, const std::string& output,
                                                            std::string_view part_name, std::string_view bytes);
+// The same entry loop into memory: the new package's bytes; nothing touches a file. Entries
+// compressed anew use `compression_level` (libdeflate's 1 to 12).
+Result<std::vector<std::uint8_t>> write_package_to_memory(Package& input, const PackageEdits& edits,
+                                                          int compression_level);
 
 // Creates the parent directory of `path` and its missing ancestors (no-op for a bare name).
 Status create_parent_directories(const std::string& path);

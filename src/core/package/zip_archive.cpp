@@ -488,14 +488,28 @@ Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const std::string& 
     return writer;
 }
 
+std::unique_ptr<ArchiveWriter> ArchiveWriter::create_in_memory(std::size_t expected_size, int compression_level) {
+    std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(-1, std::string()));
+    writer->in_memory_ = true;
+    writer->compression_level_ = compression_level;
+    writer->buffer_.reserve(expected_size);
+    return writer;
+}
+
+std::vector<std::uint8_t> ArchiveWriter::take_bytes() {
+    if (!in_memory_ || open_) return {};
+    return std::exchange(buffer_, {});
+}
+
 ArchiveWriter::~ArchiveWriter() {
-    if (fd_ >= 0) close_incomplete();
+    if (open_) close_incomplete();
     if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
 }
 
 // Bytes buffered by write() always precede a pending copy: a copy starts only on an empty buffer,
 // and write() sends the pending copy out before it buffers anything new.
 Status ArchiveWriter::flush() {
+    if (in_memory_) return {};
     if (!buffer_.empty()) {
         auto status = write_full(fd_, buffer_.data(), buffer_.size());
         buffer_.clear();
@@ -520,9 +534,13 @@ Status ArchiveWriter::flush_pending_copy() {
 }
 
 Status ArchiveWriter::write(std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0) return io_error("archive is closed");
+    if (!open_) return io_error("archive is closed");
     VARNEX_TRY(flush_pending_copy());
     offset_ += bytes.size();
+    if (in_memory_) {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        return {};
+    }
     if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
         buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
         return {};
@@ -615,15 +633,20 @@ Status ArchiveWriter::add_entry(std::string_view name, std::uint16_t method, std
         return add_new(std::move(info), data);
     }
     if (compressor_ == nullptr) {
-        compressor_ = libdeflate_alloc_compressor(6);
+        compressor_ = libdeflate_alloc_compressor(compression_level_);
         if (compressor_ == nullptr) return io_error("out of memory");
     }
-    compress_buffer_.resize(libdeflate_deflate_compress_bound(compressor_, data.size()));
-    const std::size_t n = libdeflate_deflate_compress(compressor_, data.data(), data.size(), compress_buffer_.data(),
-                                                      compress_buffer_.size());
+    // Reused, and grown uninitialised: the compressor writes what is used, and zeroing a bound
+    // the size of the entry would cost as much as a fast compression level.
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, data.size());
+    if (compress_capacity_ < bound) {
+        compress_buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        compress_capacity_ = bound;
+    }
+    const std::size_t n = libdeflate_deflate_compress(compressor_, data.data(), data.size(), compress_buffer_.get(), bound);
     if (n == 0) return io_error("deflate compression failed");
     info.compressed_size = n;
-    return add_new(std::move(info), std::span<const std::uint8_t>(compress_buffer_.data(), n));
+    return add_new(std::move(info), std::span<const std::uint8_t>(compress_buffer_.get(), n));
 }
 
 Status ArchiveWriter::add_directory(std::string_view name) {
@@ -636,16 +659,18 @@ Status ArchiveWriter::add_directory(std::string_view name) {
 }
 
 Status ArchiveWriter::copy_raw(const ArchiveReader& reader, std::size_t index) {
-    if (fd_ < 0) return zip_error("archive is closed");
+    if (!open_) return zip_error("archive is closed");
     VARNEX_TRY_ASSIGN(const EntryLocation loc, reader.locate(index));
     VARNEX_TRY_ASSIGN(const std::uint64_t end, reader.record_end(index, loc));
     const std::uint64_t length = end - loc.header_offset;
     if (loc.header_offset > reader.size() || length > reader.size() - loc.header_offset)
         return zip_error("read past the end of the archive");
     CentralRecord record{reader.entry(index), offset_};
-    if (reader.fd() < 0) {
-        VARNEX_TRY(as_zip(write(reader.memory().subspan(static_cast<std::size_t>(loc.header_offset),
-                                                         static_cast<std::size_t>(length)))));
+    if (reader.fd() < 0 || in_memory_) {
+        std::vector<std::uint8_t> scratch;
+        VARNEX_TRY_ASSIGN(const auto stored,
+                          as_zip(reader.view(loc.header_offset, static_cast<std::size_t>(length), scratch)));
+        VARNEX_TRY(as_zip(write(stored)));
     } else if (pending_ && pending_->reader == &reader && pending_->input_offset + pending_->length == loc.header_offset) {
         pending_->length += length;
         offset_ += length;
@@ -758,8 +783,10 @@ Status ArchiveWriter::write_central_directory() {
 }
 
 Status ArchiveWriter::finish() {
-    if (fd_ < 0) return zip_error("archive is closed");
+    if (!open_) return zip_error("archive is closed");
     auto status = as_zip(write_central_directory());
+    open_ = false;
+    if (in_memory_) return status;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && status) status = zip_error(os_error_text(errno));
@@ -767,7 +794,11 @@ Status ArchiveWriter::finish() {
 }
 
 void ArchiveWriter::close_incomplete() {
-    if (fd_ < 0) return;
+    if (!open_) return;
+    if (in_memory_) {  // nobody reads an abandoned archive in memory
+        open_ = false;
+        return;
+    }
     // A pending copy that fails drops the entries it carried and the rest can still be listed;
     // a failed entry may have left part of its bytes behind, so the directory goes after them.
     (void)flush_pending_copy();
@@ -782,6 +813,7 @@ void ArchiveWriter::close_incomplete() {
     } else {
         ::close(fd_);
         fd_ = -1;
+        open_ = false;
     }
     if (!status) std::fprintf(stderr, "varnex: could not close the incomplete archive %s: %s\n", path_.c_str(),
                               status.error().message.c_str());

@@ -23,6 +23,9 @@ struct libdeflate_decompressor;
 
 namespace varnex::zip {
 
+// libdeflate's level for new and replaced entries, zlib's default level too.
+inline constexpr int kDefaultCompressionLevel = 6;
+
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflate = 8;
 
@@ -135,6 +138,10 @@ class ArchiveWriter {
 public:
     // Creates or truncates the file (mode 0666 before the umask). Io error on failure.
     static Result<std::unique_ptr<ArchiveWriter>> create(const std::string& path);
+    // An archive built in memory, room made for `expected_size` bytes at once and its entries
+    // compressed at `compression_level` (1 to 12); take_bytes() hands it over after finish().
+    static std::unique_ptr<ArchiveWriter> create_in_memory(std::size_t expected_size = 0,
+                                                           int compression_level = kDefaultCompressionLevel);
 
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -161,6 +168,9 @@ public:
     // finish() for an archive abandoned after a failure; if that fails too, one diagnostic line
     // goes to the standard error stream.
     void close_incomplete();
+
+    // The finished in-memory archive (empty for a file archive or before finish()).
+    std::vector<std::uint8_t> take_bytes();
 
     std::size_t entries_written() const { return central_.size(); }
     std::uint64_t bytes_written() const { return offset_; }
@@ -194,13 +204,18 @@ private:
 
     int fd_ = -1;
     std::string path_;
+    bool open_ = true;
+    // In memory, the buffer is the archive: it is never flushed, and raw copies go through it.
+    bool in_memory_ = false;
+    int compression_level_ = kDefaultCompressionLevel;
     std::uint64_t offset_ = 0;  // bytes handed to write(), buffered or not
     std::vector<std::uint8_t> buffer_;
     std::vector<CentralRecord> central_;
     std::optional<PendingCopy> pending_;
     std::vector<std::uint8_t> copy_buffer_;
     libdeflate_compressor* compressor_ = nullptr;
-    std::vector<std::uint8_t> compress_buffer_;  // reused by every compressed entry
+    std::unique_ptr<std::uint8_t[]> compress_buffer_;  // reused by every compressed entry
+    std::size_t compress_capacity_ = 0;
     bool copy_file_range_works_ = true;
 };
 

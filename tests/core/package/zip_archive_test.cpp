@@ -361,16 +361,20 @@ TEST(ArchiveWriter, RawCopyKeepsEveryStoredByte) {
     EXPECT_EQ(local_record(*from_memory, input, 1).size(), 30 + 14 + with_descriptor.stored.size() + 16);
     EXPECT_EQ(local_record(*from_memory, input, 5).size(), 30 + 11 + 20 + local64.stored.size() + 24);
 
-    // Copying every entry but the first moves each one to a new offset.
-    for (const ArchiveReader* source : {from_file->get(), from_memory.get()}) {
+    // Copying every entry but the first moves each one to a new offset, into a file or memory.
+    for (const auto [source, in_memory] : {std::pair{from_file->get(), false}, std::pair{from_memory.get(), false},
+                                           std::pair{from_file->get(), true}, std::pair{from_memory.get(), true}}) {
+        SCOPED_TRACE(in_memory ? "into memory" : "into a file");
         const std::string path = dir.file("out.zip");
+        std::string output;
         {
-            auto writer = ArchiveWriter::create(path);
-            ASSERT_TRUE(writer);
-            for (std::size_t i = 1; i < source->entry_count(); ++i) ASSERT_TRUE((*writer)->copy_raw(*source, i)) << i;
-            ASSERT_TRUE((*writer)->finish());
+            auto writer = in_memory ? ArchiveWriter::create_in_memory() : std::move(*ArchiveWriter::create(path));
+            for (std::size_t i = 1; i < source->entry_count(); ++i) ASSERT_TRUE(writer->copy_raw(*source, i)) << i;
+            EXPECT_TRUE(writer->take_bytes().empty());  // nothing to take before the end
+            ASSERT_TRUE(writer->finish());
+            output = in_memory ? text_of(writer->take_bytes()) : read_file(path);
+            EXPECT_FALSE(writer->copy_raw(*source, 1));
         }
-        const std::string output = read_file(path);
         auto copy = open_or_fail(output);
         ASSERT_EQ(copy->entry_count(), source->entry_count() - 1);
         for (std::size_t i = 0; i < copy->entry_count(); ++i) {
