@@ -44,6 +44,21 @@ def media_package(path: Path, entries: int = 400, media_bytes: int = 160_000, xm
     return path
 
 
+def inflating_package(path: Path, inflated: int = 1 << 30) -> Path:
+    """A 1 MB package whose one media entry inflates to 1 GiB of zeros: what a reader must
+    stream rather than hold."""
+    if path.exists():
+        return path
+    path.parent.mkdir(parents=True, exist_ok=True)
+    zeros = bytes(1 << 20)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        archive.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types/>')
+        with archive.open("ppt/media/image1.png", "w") as entry:
+            for _ in range(inflated >> 20):
+                entry.write(zeros)
+    return path
+
+
 def text_deck(path: Path, slides: int = 300, image_px: int = 256) -> Path:
     """A python-pptx deck: every slide has a title, a text box with a few paragraphs and its own
     noise picture (incompressible, so the media dominates the package size)."""
@@ -262,6 +277,9 @@ WORKLOADS = {
                              {"varnex": xml_events_varnex, "expat": xml_events_expat}),
     "inspect_package": (lambda: media_package(OUT / "media.pptx"),
                         {"varnex": inspect_varnex, "zipfile+hashlib": inspect_zipfile, "cp": copy_file}),
+    # Peak memory must stay at a few MB whatever the entry sizes: digests stream.
+    "inspect_package_1gib_entry": (lambda: inflating_package(OUT / "inflating-1gib.pptx"),
+                                   {"varnex": inspect_varnex, "zipfile+hashlib": inspect_zipfile}),
     "summarize_presentation": (lambda: summary_deck(OUT / "summary_deck.pptx"),
                                {"varnex": summarize_varnex, "python-pptx": summarize_pptx,
                                 "python-pptx-text": summarize_pptx_text}),
