@@ -154,3 +154,36 @@ def test_a_stream_running_past_its_declared_size_stops_there(tmp_path):
     failure = "RuntimeError: io error: entry ppt/slides/slide1.xml does not decompress to its declared size"
     assert limited_call("inspect_package_json", path) == failure
     assert limited_call("summarize_presentation_json", path) == failure
+
+
+PEAK_CHILD = textwrap.dedent("""
+    import re, sys
+    import varnex_native as vn
+    def kib(field):
+        return int(re.search(field + r":\\s+(\\d+)", open("/proc/self/status").read()).group(1))
+    open("/proc/self/clear_refs", "w").write("5")  # the high-water mark starts again from here
+    start = kib("VmRSS")
+    result = vn.summarize_presentation_json(sys.argv[1])
+    print((kib("VmHWM") - start) * 1024, len(result))
+""")
+
+
+def test_a_summary_holds_little_besides_its_result(tmp_path):
+    # A slide of nothing but short paragraphs, each with a list entry of every kind: dense
+    # records for a slide of text. Besides the result it returns (about six times the slide),
+    # the call holds a few times the slide: its bytes, its events, the records of its summary.
+    # (A list per paragraph and run used to take 13 times.)
+    paragraphs = b"".join(b"<a:p><a:r><a:rPr lang=\"en-US\"/><a:t>Paragraph %d</a:t></a:r></a:p>" % i
+                          for i in range(80_000))
+    slide = f'<p:sld {NS}><p:cSld><p:spTree><p:sp><p:txBody>'.encode() + paragraphs + \
+        b"</p:txBody></p:sp></p:spTree></p:cSld></p:sld>"
+    parts = deck_parts()
+    parts["ppt/slides/slide1.xml"] = slide
+    path = write_package(tmp_path / "deck.pptx", parts)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    done = subprocess.run([sys.executable, "-c", PEAK_CHILD, path], capture_output=True, text=True, env=env,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    peak, result = map(int, done.stdout.split())
+    assert result > 5 * len(slide)
+    assert peak - result < 8 * len(slide), (peak / len(slide), result / len(slide))

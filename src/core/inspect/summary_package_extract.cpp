@@ -62,7 +62,7 @@ Result<std::vector<std::string>> read_notes(Package& package, std::string_view s
     if (!index) return std::vector<std::string>();
     // A notes part that cannot be opened counts as none; one too large to hold is refused.
     const zip::ArchiveReader& archive = package.archive();
-    if (archive.check_readable(*index)) VARNEX_TRY(archive.check_holdable(*index));
+    if (archive.check_readable(*index) && archive.locate(*index)) VARNEX_TRY(archive.check_holdable(*index));
     auto bytes = read_archive_bytes(package, part);
     if (!bytes) {
         if (bytes.error().kind == ErrorKind::Zip) return std::vector<std::string>();  // cannot be opened

@@ -47,8 +47,8 @@ Result<std::optional<std::string>> read_archive_text(Package& package, std::stri
     const auto index = package.find_entry(name);
     if (!index) return std::optional<std::string>();
     const zip::ArchiveReader& archive = package.archive();
-    // One too large to hold is refused rather than taken for missing.
-    if (archive.check_readable(*index)) VARNEX_TRY(archive.check_holdable(*index));
+    // One that can be opened but is too large to hold is refused rather than taken for missing.
+    if (archive.check_readable(*index) && archive.locate(*index)) VARNEX_TRY(archive.check_holdable(*index));
     std::string text;
     if (auto status = archive.read_into(*index, text); !status) {
         // An entry that cannot be opened counts as missing; only read failures are errors.

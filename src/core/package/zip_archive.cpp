@@ -484,8 +484,8 @@ template <class Bytes>
 Status ArchiveReader::read_whole(std::size_t index, Bytes& out) const {
     const EntryInfo& e = entries_[index];
     VARNEX_TRY(check_readable(index));
-    VARNEX_TRY(check_holdable(index));
     VARNEX_TRY_ASSIGN(const EntryLocation loc, locate(index));
+    VARNEX_TRY(check_holdable(index));
     const auto compressed_size = static_cast<std::size_t>(e.compressed_size);
     if (e.method == kMethodStored) {
         out.resize(compressed_size);

@@ -99,10 +99,11 @@ public:
     // copy moves. Zip error when the descriptor does not fit.
     Result<std::uint64_t> record_end(std::size_t index, const EntryLocation& location) const;
     // Zip error (part_too_large) when the entry's decompressed or stored bytes are more than
-    // kPartSizeCeiling: it cannot be held whole in memory.
+    // kPartSizeCeiling: it cannot be held whole in memory. Meaningful for an entry that can be
+    // opened (check_readable, locate), whose sizes are then bounded by the archive.
     Status check_holdable(std::size_t index) const;
     // The whole decompressed entry. Zip error when it cannot be opened (check_readable, locate)
-    // or held (check_holdable); Io error on a read failure, corrupt compressed data or a CRC
+    // or else held (check_holdable); Io error on a read failure, corrupt compressed data or a CRC
     // mismatch. No buffer grows past the declared size.
     Result<std::vector<std::uint8_t>> read(std::size_t index) const;
     // read() into `out`, reusing its capacity: a loop over many entries then touches fresh

@@ -403,6 +403,31 @@ TEST(ArchiveReader, AnEntryPastTheCeilingIsStreamedButNeverHeld) {
     EXPECT_EQ(held->size(), kPartSizeCeiling);
 }
 
+TEST(ArchiveReader, StoredBytesPastTheCeilingAreNotHeldEither) {
+    // Declares a kilobyte, but its data runs on past the ceiling (a hole in a sparse file, no
+    // disk taken): inflating it whole would hold every byte of it.
+    TestEntry padded = deflated_entry("padded.xml", "");
+    padded.stored.clear();
+    padded.compressed_size = kPartSizeCeiling + 1;
+    padded.uncompressed_size = 1024;
+    const std::size_t header = 30 + padded.name.size();
+    const std::string bytes = build_zip({padded}, {.directory_offset = header + padded.compressed_size});
+    TempDir dir;
+    {
+        std::ofstream out(dir.file("padded.zip"), std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(header));
+        out.seekp(static_cast<std::streamoff>(header + padded.compressed_size));
+        out.write(bytes.data() + header, static_cast<std::streamsize>(bytes.size() - header));
+    }
+    auto reader = ArchiveReader::open_file(dir.file("padded.zip"));
+    ASSERT_TRUE(reader) << reader.error().display();
+    ASSERT_TRUE((*reader)->locate(0));
+    auto refused = (*reader)->read(0);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(),
+              "zip error: entry padded.xml is larger than the 256 MiB limit for a part held in memory");
+}
+
 TEST(ArchiveReader, MissingFileIsAnIoError) {
     auto reader = ArchiveReader::open_file("/nonexistent/varnex/none.zip");
     ASSERT_FALSE(reader);
