@@ -60,7 +60,7 @@ def inflating_package(path: Path, inflated: int = 1 << 30) -> Path:
 
 
 def paragraph_slide_package(path: Path, megabytes: int = 100) -> Path:
-    """A deck of one slide that is nothing but short paragraphs, 100 MB of them (500 KB
+    """A deck of one slide that is nothing but short paragraphs, 100 MB of them (300 KB
     compressed): dense records for a summary, whose memory must stay a small multiple of the
     slide besides its result."""
     if path.exists():
