@@ -168,6 +168,8 @@ PEAK_CHILD = textwrap.dedent("""
 """)
 
 
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="AddressSanitizer's redzones and quarantine swell every allocation")
 def test_a_summary_holds_little_besides_its_result(tmp_path):
     # A slide of nothing but short paragraphs, each with a list entry of every kind: dense
     # records for a slide of text. Besides the result it returns (about six times the slide),
