@@ -44,6 +44,42 @@ def media_package(path: Path, entries: int = 400, media_bytes: int = 160_000, xm
     return path
 
 
+def inflating_package(path: Path, inflated: int = 1 << 30) -> Path:
+    """A 1 MB package whose one media entry inflates to 1 GiB of zeros: what a reader must
+    stream rather than hold."""
+    if path.exists():
+        return path
+    path.parent.mkdir(parents=True, exist_ok=True)
+    zeros = bytes(1 << 20)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        archive.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types/>')
+        with archive.open("ppt/media/image1.png", "w") as entry:
+            for _ in range(inflated >> 20):
+                entry.write(zeros)
+    return path
+
+
+def paragraph_slide_package(path: Path, megabytes: int = 100) -> Path:
+    """A deck of one slide that is nothing but short paragraphs, 100 MB of them (300 KB
+    compressed): dense records for a summary, whose memory must stay a small multiple of the
+    slide besides its result."""
+    if path.exists():
+        return path
+    path.parent.mkdir(parents=True, exist_ok=True)
+    head = ('<p:sld xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:p="http://schemas.'
+            'openxmlformats.org/presentationml/2006/main"><p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id="2" '
+            'name="Text"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr><p:txBody><a:bodyPr/>')
+    paragraph = '<a:p><a:r><a:rPr lang="en-US"/><a:t>Paragraph text</a:t></a:r></a:p>'
+    block = (paragraph * 10_000).encode()
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        with archive.open("ppt/slides/slide1.xml", "w") as entry:
+            entry.write(head.encode())
+            for _ in range(megabytes * 1_000_000 // len(block)):
+                entry.write(block)
+            entry.write(b"</p:txBody></p:sp></p:spTree></p:cSld></p:sld>")
+    return path
+
+
 def text_deck(path: Path, slides: int = 300, image_px: int = 256, table: bool = False) -> Path:
     """A python-pptx deck: every slide has a title, a text box with a few paragraphs and its own
     noise picture (incompressible, so the media dominates the package size); with `table`, also a
@@ -395,9 +431,14 @@ WORKLOADS = {
                              {"varnex": xml_events_varnex, "expat": xml_events_expat}),
     "inspect_package": (lambda: media_package(OUT / "media.pptx"),
                         {"varnex": inspect_varnex, "zipfile+hashlib": inspect_zipfile, "cp": copy_file}),
+    # Peak memory must stay at a few MB whatever the entry sizes: digests stream.
+    "inspect_package_1gib_entry": (lambda: inflating_package(OUT / "inflating-1gib.pptx"),
+                                   {"varnex": inspect_varnex, "zipfile+hashlib": inspect_zipfile}),
     "summarize_presentation": (lambda: summary_deck(OUT / "summary_deck.pptx"),
                                {"varnex": summarize_varnex, "python-pptx": summarize_pptx,
                                 "python-pptx-text": summarize_pptx_text}),
+    "summarize_presentation_100mb_slide": (lambda: paragraph_slide_package(OUT / "paragraphs-100mb.pptx"),
+                                           {"varnex": summarize_varnex}),
     "text_replace_one_slide": (lambda: text_deck(OUT / "text.pptx"),
                                {"varnex": text_replace_varnex(TEXT_SLIDE),
                                 "python-pptx": text_replace_python_pptx(TEXT_SLIDE), "cp": copy_file}),

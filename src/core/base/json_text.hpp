@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -226,7 +227,7 @@ bool write_into(Writer& writer, const T& value) {
         } else {
             return write_into(writer, *value);
         }
-    } else if constexpr (is_vector<T>::value) {
+    } else if constexpr (is_vector<T>::value || std::ranges::input_range<T>) {
         writer.begin_array();
         for (const auto& element : value) {
             if (!write_into(writer, element)) return false;

@@ -58,6 +58,11 @@ Result<std::vector<std::string>> read_notes(Package& package, std::string_view s
     });
     if (notes == relationships.end()) return std::vector<std::string>();
     const std::string part = resolve_target(slide_part, notes->target);
+    const auto index = package.find_entry(part);
+    if (!index) return std::vector<std::string>();
+    // A notes part that cannot be opened counts as none; one too large to hold is refused.
+    const zip::ArchiveReader& archive = package.archive();
+    if (archive.check_readable(*index) && archive.locate(*index)) VARNEX_TRY(archive.check_holdable(*index));
     auto bytes = read_archive_bytes(package, part);
     if (!bytes) {
         if (bytes.error().kind == ErrorKind::Zip) return std::vector<std::string>();  // cannot be opened
