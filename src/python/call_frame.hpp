@@ -140,6 +140,21 @@ PyObject* to_python(Result<T>&& result) {
     return to_python(std::move(*result));
 }
 
+// A result the core writes while it works goes straight into the returned str.
+inline PyObject* to_python(json::Stream&& stream) {
+    StrWriter out;
+    auto written = stream.write(out.writer());
+    if (!written) {
+        raise_core_error(written.error());
+        return nullptr;
+    }
+    if (!*written) {
+        PyErr_SetString(PyExc_RuntimeError, written->error().c_str());
+        return nullptr;
+    }
+    return out.finish();
+}
+
 // A call whose JSON-text argument could not be read raises RuntimeError with the reader's
 // message alone; otherwise its result converts as usual.
 template <class T>

@@ -140,4 +140,29 @@ Result<SlideSummary> summarize_slide_at_index(const std::string& path, std::uint
     return summarize_slide_part(package, *part);
 }
 
+json::Stream summarize_presentation_stream(const std::string& path) {
+    return json::Stream{[path](json::Writer& writer) -> Result<json::WriteStatus> {
+        json::WriteStatus status;
+        bool has_vba = false;
+        VARNEX_TRY(visit_presentation_summary(
+            path,
+            [&](const PresentationFacts& facts) {
+                has_vba = facts.has_vba;
+                writer.begin_object();
+                writer.key("path");
+                status = json::write_value(writer, PathText{path});
+                writer.key("slide_count");
+                writer.uint_value(facts.slide_count);
+                writer.key("slides");
+                writer.begin_array();
+            },
+            [&](SlideSummary&& slide) { (void)json::write_value(writer, slide); }));
+        writer.end_array();
+        writer.key("has_vba");
+        writer.bool_value(has_vba);
+        writer.end_object();
+        return status;
+    }};
+}
+
 }  // namespace varnex
