@@ -252,28 +252,28 @@ Result<PackageWriteFacts> write_package_with(Package& input, const std::string& 
     return facts;
 }
 
-}  // namespace
-
-Result<PackageWriteFacts> write_package(Package& input, const std::string& output, const PackageEdits& edits) {
-    std::string_view found;
-    const ReplacementLookup lookup = [&](std::string_view name) -> const std::string_view* {
+// Finds an entry's new content among the edits; `found` holds the view it points to.
+ReplacementLookup replacement_lookup(const PackageEdits& edits, std::string_view& found) {
+    return [&edits, &found](std::string_view name) -> const std::string_view* {
         const auto it = edits.replaced.find(name);
         if (it == edits.replaced.end()) return nullptr;
         found = it->second;
         return &found;
     };
+}
+
+}  // namespace
+
+Result<PackageWriteFacts> write_package(Package& input, const std::string& output, const PackageEdits& edits) {
+    std::string_view found;
+    const ReplacementLookup lookup = replacement_lookup(edits, found);
     return write_package_with(input, output, lookup, &edits);
 }
 
 Result<std::vector<std::uint8_t>> write_package_to_memory(Package& input, const PackageEdits& edits,
                                                           int compression_level) {
     std::string_view found;
-    const ReplacementLookup lookup = [&](std::string_view name) -> const std::string_view* {
-        const auto it = edits.replaced.find(name);
-        if (it == edits.replaced.end()) return nullptr;
-        found = it->second;
-        return &found;
-    };
+    const ReplacementLookup lookup = replacement_lookup(edits, found);
     // Room for the input and every new part uncompressed: more than the output needs, and pages
     // that are never written cost nothing.
     std::size_t expected = static_cast<std::size_t>(input.archive().size());
