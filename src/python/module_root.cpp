@@ -4,12 +4,31 @@
 
 #include "call_frame.hpp"
 #include "registration.hpp"
+#include "shapes/auto_shapes.hpp"
 
 namespace varnex::py {
 
 namespace {
 
-bool register_module_root(PyObject*) { return true; }
+bool register_module_root(PyObject* module) {
+    using enum TargetKind;
+    return register_function<at_target<Group, &add_auto_shape_with_text>>(
+               module, "add_slide_group_auto_shape_with_text_json",
+               {"input", "output", "slide_index", "group_index", "preset_geometry", "x_emu", "y_emu", "cx_emu", "cy_emu",
+                "text"}) &&
+           register_function<at_target<NestedGroup, &add_auto_shape_with_text>>(
+               module, "add_slide_nested_group_auto_shape_with_text_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index", "preset_geometry", "x_emu",
+                "y_emu", "cx_emu", "cy_emu", "text"}) &&
+           register_function<at_target<DeeperNestedGroup, &add_auto_shape_with_text>>(
+               module, "add_slide_deeper_nested_group_auto_shape_with_text_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index", "deeper_group_child_index",
+                "preset_geometry", "x_emu", "y_emu", "cx_emu", "cy_emu", "text"}) &&
+           register_function<at_target<NewGroupInGroup, &add_auto_shape_with_text>>(
+               module, "add_slide_nested_group_auto_shape_in_new_group_with_text_json",
+               {"input", "output", "slide_index", "group_index", "preset_geometry", "x_emu", "y_emu", "cx_emu", "cy_emu",
+                "text"});
+}
 
 bool register_all(PyObject* module) {
     return register_native_core(module) && register_native_media(module) && register_native_shapes(module) &&

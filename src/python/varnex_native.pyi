@@ -51,3 +51,77 @@ def replace_table_cell_text_json(input: str, output: str, slide_index: int, tabl
                                  col_index: int, replacement: str) -> str:
     """Set the text of one table cell; returns a TableCellReplacementSummary (path, slide_index,
     table_index, row_index, col_index, replacements, part_count, has_vba)."""
+
+# ---- Shape insertion. Every function adds its shape as the last child of its target: the
+# slide's shape tree, a top-level group (`group_index` counts top-level groups), a group nested
+# in it or one level deeper (`nested_group_child_index`, `deeper_group_child_index` count all
+# child shapes), or a new group created in a top-level group (`..._in_new_group_...`). ----
+
+def add_slide_auto_shape_json(input: str, output: str, slide_index: int, preset_geometry: str, x_emu: int, y_emu: int,
+                              cx_emu: int, cy_emu: int) -> str:
+    """Add a preset auto shape with a centred empty paragraph; returns an AutoShapeAddSummary (path,
+    slide_index, slide_part, preset_geometry, shape_id, part_count, has_vba)."""
+
+def add_slide_auto_shape_with_text_json(input: str, output: str, slide_index: int, preset_geometry: str, x_emu: int,
+                                        y_emu: int, cx_emu: int, cy_emu: int, text: str) -> str:
+    """Add a preset auto shape holding one paragraph per line of `text`; returns an AutoShapeAddSummary."""
+
+def add_slide_auto_shape_with_options_json(input: str, output: str, slide_index: int, preset_geometry: str,
+                                           x_emu: int, y_emu: int, cx_emu: int, cy_emu: int, text: str | None,
+                                           adjustment_guides_json: str) -> str:
+    """Add a preset auto shape with optional text and adjustment guides given as a JSON list of
+    [name, value] pairs; returns an AutoShapeAddSummary."""
+
+def add_slide_text_box_json(input: str, output: str, slide_index: int, x_emu: int, y_emu: int, cx_emu: int,
+                            cy_emu: int) -> str:
+    """Add an empty text box; returns a TextBoxAddSummary (path, slide_index, slide_part, shape_id,
+    part_count, has_vba)."""
+
+def add_slide_text_box_with_text_json(input: str, output: str, slide_index: int, x_emu: int, y_emu: int, cx_emu: int,
+                                      cy_emu: int, text: str) -> str:
+    """Add a text box holding one paragraph per line of `text`; returns a TextBoxAddSummary."""
+
+def add_slide_group_text_box_with_text_json(input: str, output: str, slide_index: int, group_index: int, x_emu: int,
+                                            y_emu: int, cx_emu: int, cy_emu: int, text: str) -> str:
+    """Add a text box to a top-level group; returns a TextBoxAddSummary."""
+
+def add_slide_nested_group_text_box_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                   nested_group_child_index: int, x_emu: int, y_emu: int,
+                                                   cx_emu: int, cy_emu: int, text: str) -> str:
+    """Add a text box to a group nested in a top-level group; returns a TextBoxAddSummary."""
+
+def add_slide_deeper_nested_group_text_box_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                          nested_group_child_index: int, deeper_group_child_index: int,
+                                                          x_emu: int, y_emu: int, cx_emu: int, cy_emu: int,
+                                                          text: str) -> str:
+    """Add a text box to a group nested two levels down; returns a TextBoxAddSummary."""
+
+def add_slide_nested_group_text_box_in_new_group_with_text_json(input: str, output: str, slide_index: int,
+                                                                group_index: int, x_emu: int, y_emu: int, cx_emu: int,
+                                                                cy_emu: int, text: str) -> str:
+    """Add a text box inside a new group appended to a top-level group; returns a TextBoxAddSummary
+    whose shape_id is the text box's."""
+
+def add_slide_group_auto_shape_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                              preset_geometry: str, x_emu: int, y_emu: int, cx_emu: int, cy_emu: int,
+                                              text: str) -> str:
+    """Add an auto shape with text to a top-level group; returns an AutoShapeAddSummary."""
+
+def add_slide_nested_group_auto_shape_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                     nested_group_child_index: int, preset_geometry: str, x_emu: int,
+                                                     y_emu: int, cx_emu: int, cy_emu: int, text: str) -> str:
+    """Add an auto shape with text to a group nested in a top-level group; returns an AutoShapeAddSummary."""
+
+def add_slide_deeper_nested_group_auto_shape_with_text_json(input: str, output: str, slide_index: int,
+                                                            group_index: int, nested_group_child_index: int,
+                                                            deeper_group_child_index: int, preset_geometry: str,
+                                                            x_emu: int, y_emu: int, cx_emu: int, cy_emu: int,
+                                                            text: str) -> str:
+    """Add an auto shape with text to a group nested two levels down; returns an AutoShapeAddSummary."""
+
+def add_slide_nested_group_auto_shape_in_new_group_with_text_json(input: str, output: str, slide_index: int,
+                                                                  group_index: int, preset_geometry: str, x_emu: int,
+                                                                  y_emu: int, cx_emu: int, cy_emu: int,
+                                                                  text: str) -> str:
+    """Add an auto shape with text inside a new group appended to a top-level group; returns an
+    AutoShapeAddSummary whose shape_id is the auto shape's."""

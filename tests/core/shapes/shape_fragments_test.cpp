@@ -1,0 +1,94 @@
+// The fragments of each kind of new shape, compared with their literal markup.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shapes/auto_shapes.hpp"
+#include "shapes/shape_xml_writers.hpp"
+#include "text/text_xml_helpers.hpp"
+
+namespace varnex {
+namespace {
+
+template <class Build>
+std::string fragment(Build&& build) {
+    xml::Writer writer;
+    build(writer);
+    auto out = writer.finish();
+    return out ? *out : "error: " + out.error().display();
+}
+
+constexpr std::string_view kFilledStyle =
+    "<p:style><a:lnRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:lnRef><a:fillRef idx=\"3\"><a:schemeClr "
+    "val=\"accent1\"/></a:fillRef><a:effectRef idx=\"2\"><a:schemeClr val=\"accent1\"/></a:effectRef><a:fontRef "
+    "idx=\"minor\"><a:schemeClr val=\"lt1\"/></a:fontRef></p:style>";
+
+TEST(AutoShapeFragment, FollowsTheTemplate) {
+    const std::vector<AdjustmentGuide> guides{{"adj", 25000}, {"a\"b<&>", -7}, {"adj", 25000}};
+    const std::string with_guides = fragment([&](xml::Writer& w) {
+        write_auto_shape(w, 4, AutoShapeSpec{"roundRect", "Rounded Rectangle", ShapeFrame{1, 2, 3, 4}, std::nullopt, &guides});
+    });
+    EXPECT_EQ(with_guides,
+              "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Rounded Rectangle 3\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>"
+              "<a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/></a:xfrm><a:prstGeom prst=\"roundRect\"><a:avLst>"
+              "<a:gd name=\"adj\" fmla=\"val 25000\"/><a:gd name=\"a&quot;b&lt;&amp;&gt;\" fmla=\"val -7\"/>"
+              "<a:gd name=\"adj\" fmla=\"val 25000\"/></a:avLst></a:prstGeom></p:spPr>" +
+                  std::string(kFilledStyle) +
+                  "<p:txBody><a:bodyPr rtlCol=\"0\" anchor=\"ctr\"/><a:lstStyle/><a:p><a:pPr algn=\"ctr\"/></a:p>"
+                  "</p:txBody></p:sp>");
+    const std::string with_text = fragment([&](xml::Writer& w) {
+        write_auto_shape(w, 1, AutoShapeSpec{"rect", "Rectangle", ShapeFrame{}, "Q&A\n", nullptr});
+    });
+    EXPECT_NE(with_text.find("name=\"Rectangle 0\""), std::string::npos);
+    EXPECT_NE(with_text.find("<a:avLst></a:avLst>"), std::string::npos);
+    EXPECT_NE(with_text.find("<a:lstStyle/><a:p><a:r><a:t>Q&amp;A</a:t></a:r></a:p><a:p><a:r><a:t></a:t></a:r></a:p>"
+                             "</p:txBody>"),
+              std::string::npos);
+}
+
+TEST(TextBoxFragment, FollowsTheTemplate) {
+    EXPECT_EQ(fragment([](xml::Writer& w) { write_text_box(w, 11, ShapeFrame{5, 6, 7, 8}, std::nullopt); }),
+              "<p:sp><p:nvSpPr><p:cNvPr id=\"11\" name=\"TextBox 10\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr>"
+              "<p:spPr><a:xfrm><a:off x=\"5\" y=\"6\"/><a:ext cx=\"7\" cy=\"8\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+              "<a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody><a:bodyPr wrap=\"none\"><a:spAutoFit/></a:bodyPr>"
+              "<a:lstStyle/><a:p/></p:txBody></p:sp>");
+    // An empty text is text: one paragraph with an empty run, as the text body writer makes it.
+    EXPECT_NE(fragment([](xml::Writer& w) { write_text_box(w, 2, ShapeFrame{}, ""); })
+                  .find("<a:lstStyle/><a:p><a:r><a:t></a:t></a:r></a:p></p:txBody>"),
+              std::string::npos);
+    EXPECT_EQ(fragment([](xml::Writer& w) { write_text_box(w, 2, ShapeFrame{}, "a\x01"); }),
+              "error: invalid input: text contains U+0001, which XML cannot hold");
+}
+
+// New shapes take their paragraphs from the text body writer, so they follow its rules on
+// every text: the same markup, or the same refusal.
+TEST(ShapeParagraphs, AreTheTextBodyWritersOwn) {
+    for (const std::string_view text : {"a\nb", "", "x\vy", "tab\tcr\r\n&<>'\"", "nul\x01"}) {
+        const std::string direct = fragment([&](xml::Writer& w) { write_replacement_paragraphs(w, text); });
+        const std::string shape = fragment([&](xml::Writer& w) { write_shape_paragraphs(w, text, EmptyParagraph::Plain); });
+        EXPECT_EQ(shape, direct) << text;
+        const std::string box = fragment([&](xml::Writer& w) { write_text_box(w, 2, ShapeFrame{}, text); });
+        if (direct.starts_with("error: ")) EXPECT_EQ(box, direct) << text;
+        else EXPECT_NE(box.find("<a:lstStyle/>" + direct + "</p:txBody>"), std::string::npos) << text;
+    }
+}
+
+TEST(Coordinates, AreCheckedAgainstTheDrawingMLRange) {
+    EXPECT_EQ(checked_position("x_emu", std::int64_t{-27273042329600}).value(), -27273042329600);
+    EXPECT_EQ(checked_position("x_emu", std::uint64_t{27273042316900}).value(), 27273042316900);
+    EXPECT_EQ(checked_position("y_emu", std::int64_t{-27273042329601}).error().display(),
+              "invalid input: y_emu -27273042329601 is outside the DrawingML coordinate range "
+              "-27273042329600..27273042316900");
+    EXPECT_EQ(checked_position("x_emu", std::uint64_t{18446744073709551615u}).error().display(),
+              "invalid input: x_emu 18446744073709551615 is outside the DrawingML coordinate range "
+              "-27273042329600..27273042316900");
+    EXPECT_EQ(checked_size("cx_emu", std::int64_t{-1}).error().display(),
+              "invalid input: cx_emu -1 is outside the DrawingML size range 0..27273042316900");
+    EXPECT_EQ(checked_size("cy_emu", std::uint64_t{27273042316901}).error().display(),
+              "invalid input: cy_emu 27273042316901 is outside the DrawingML size range 0..27273042316900");
+    EXPECT_TRUE(checked_size("cy_emu", std::uint64_t{0}));
+}
+
+}  // namespace
+}  // namespace varnex
