@@ -5,6 +5,7 @@
 #include "call_frame.hpp"
 #include "registration.hpp"
 #include "shapes/auto_shapes.hpp"
+#include "shapes/connectors.hpp"
 
 namespace varnex::py {
 
@@ -27,7 +28,33 @@ bool register_module_root(PyObject* module) {
            register_function<at_target<NewGroupInGroup, &add_auto_shape_with_text>>(
                module, "add_slide_nested_group_auto_shape_in_new_group_with_text_json",
                {"input", "output", "slide_index", "group_index", "preset_geometry", "x_emu", "y_emu", "cx_emu", "cy_emu",
-                "text"});
+                "text"}) &&
+           register_function<at_target<Group, &add_connector>>(
+               module, "add_slide_group_connector_json",
+               {"input", "output", "slide_index", "group_index", "preset_geometry", "begin_x_emu", "begin_y_emu",
+                "end_x_emu", "end_y_emu"}) &&
+           register_function<at_target<Group, &add_connected_connector>>(
+               module, "add_slide_connected_group_connector_json",
+               {"input", "output", "slide_index", "group_index", "preset_geometry", "begin_x_emu", "begin_y_emu",
+                "end_x_emu", "end_y_emu", "begin_shape_id", "begin_cxn_pt_idx", "end_shape_id", "end_cxn_pt_idx"}) &&
+           register_function<at_target<Group, &add_connector_between_auto_shapes>>(
+               module, "add_slide_connected_group_connector_with_auto_shapes_json",
+               {"input", "output", "slide_index", "group_index", "begin_preset_geometry", "begin_x_emu", "begin_y_emu",
+                "begin_cx_emu", "begin_cy_emu", "end_preset_geometry", "end_x_emu", "end_y_emu", "end_cx_emu",
+                "end_cy_emu", "connector_preset_geometry", "connector_begin_x_emu", "connector_begin_y_emu",
+                "connector_end_x_emu", "connector_end_y_emu", "begin_cxn_pt_idx", "end_cxn_pt_idx"}) &&
+           register_function<at_target<NestedGroup, &add_connector>>(
+               module, "add_slide_nested_group_connector_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index", "preset_geometry",
+                "begin_x_emu", "begin_y_emu", "end_x_emu", "end_y_emu"}) &&
+           register_function<at_target<DeeperNestedGroup, &add_connector>>(
+               module, "add_slide_deeper_nested_group_connector_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index", "deeper_group_child_index",
+                "preset_geometry", "begin_x_emu", "begin_y_emu", "end_x_emu", "end_y_emu"}) &&
+           register_function<at_target<NewGroupInGroup, &add_connector>>(
+               module, "add_slide_nested_group_connector_in_new_group_json",
+               {"input", "output", "slide_index", "group_index", "preset_geometry", "begin_x_emu", "begin_y_emu",
+                "end_x_emu", "end_y_emu"});
 }
 
 bool register_all(PyObject* module) {

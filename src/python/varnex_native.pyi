@@ -125,3 +125,63 @@ def add_slide_nested_group_auto_shape_in_new_group_with_text_json(input: str, ou
                                                                   text: str) -> str:
     """Add an auto shape with text inside a new group appended to a top-level group; returns an
     AutoShapeAddSummary whose shape_id is the auto shape's."""
+
+def add_slide_connector_json(input: str, output: str, slide_index: int, preset_geometry: str, begin_x_emu: int,
+                             begin_y_emu: int, end_x_emu: int, end_y_emu: int) -> str:
+    """Add a connector (line, bentConnector3 or curvedConnector3) from the begin point to the end
+    point; returns a ConnectorAddSummary (path, slide_index, slide_part, preset_geometry, shape_id,
+    part_count, has_vba)."""
+
+def add_slide_connected_connector_json(input: str, output: str, slide_index: int, preset_geometry: str,
+                                       begin_x_emu: int, begin_y_emu: int, end_x_emu: int, end_y_emu: int,
+                                       begin_shape_id: int | None, begin_cxn_pt_idx: int | None,
+                                       end_shape_id: int | None, end_cxn_pt_idx: int | None) -> str:
+    """Add a connector whose ends are glued to the shapes with the given ids (an end without a
+    shape id stays free; a missing point index is 0); returns a ConnectorAddSummary."""
+
+def add_slide_connected_connector_with_auto_shapes_json(
+        input: str, output: str, slide_index: int, begin_preset_geometry: str, begin_x_emu: int, begin_y_emu: int,
+        begin_cx_emu: int, begin_cy_emu: int, end_preset_geometry: str, end_x_emu: int, end_y_emu: int,
+        end_cx_emu: int, end_cy_emu: int, connector_preset_geometry: str, connector_begin_x_emu: int,
+        connector_begin_y_emu: int, connector_end_x_emu: int, connector_end_y_emu: int, begin_cxn_pt_idx: int,
+        end_cxn_pt_idx: int) -> str:
+    """Add two auto shapes and a connector glued from the first to the second; returns a
+    ConnectorAddSummary for the connector."""
+
+def add_slide_group_connector_json(input: str, output: str, slide_index: int, group_index: int,
+                                   preset_geometry: str, begin_x_emu: int, begin_y_emu: int, end_x_emu: int,
+                                   end_y_emu: int) -> str:
+    """Add a connector to a top-level group; returns a ConnectorAddSummary."""
+
+def add_slide_connected_group_connector_json(input: str, output: str, slide_index: int, group_index: int,
+                                             preset_geometry: str, begin_x_emu: int, begin_y_emu: int,
+                                             end_x_emu: int, end_y_emu: int, begin_shape_id: int | None,
+                                             begin_cxn_pt_idx: int | None, end_shape_id: int | None,
+                                             end_cxn_pt_idx: int | None) -> str:
+    """Add a connector with optional connection sites to a top-level group; returns a ConnectorAddSummary."""
+
+def add_slide_connected_group_connector_with_auto_shapes_json(
+        input: str, output: str, slide_index: int, group_index: int, begin_preset_geometry: str, begin_x_emu: int,
+        begin_y_emu: int, begin_cx_emu: int, begin_cy_emu: int, end_preset_geometry: str, end_x_emu: int,
+        end_y_emu: int, end_cx_emu: int, end_cy_emu: int, connector_preset_geometry: str,
+        connector_begin_x_emu: int, connector_begin_y_emu: int, connector_end_x_emu: int, connector_end_y_emu: int,
+        begin_cxn_pt_idx: int, end_cxn_pt_idx: int) -> str:
+    """Add two auto shapes and a glued connector to a top-level group; returns a ConnectorAddSummary
+    for the connector."""
+
+def add_slide_nested_group_connector_json(input: str, output: str, slide_index: int, group_index: int,
+                                          nested_group_child_index: int, preset_geometry: str, begin_x_emu: int,
+                                          begin_y_emu: int, end_x_emu: int, end_y_emu: int) -> str:
+    """Add a connector to a group nested in a top-level group; returns a ConnectorAddSummary."""
+
+def add_slide_deeper_nested_group_connector_json(input: str, output: str, slide_index: int, group_index: int,
+                                                 nested_group_child_index: int, deeper_group_child_index: int,
+                                                 preset_geometry: str, begin_x_emu: int, begin_y_emu: int,
+                                                 end_x_emu: int, end_y_emu: int) -> str:
+    """Add a connector to a group nested two levels down; returns a ConnectorAddSummary."""
+
+def add_slide_nested_group_connector_in_new_group_json(input: str, output: str, slide_index: int, group_index: int,
+                                                       preset_geometry: str, begin_x_emu: int, begin_y_emu: int,
+                                                       end_x_emu: int, end_y_emu: int) -> str:
+    """Add a connector inside a new group appended to a top-level group; returns a
+    ConnectorAddSummary whose shape_id is the connector's."""

@@ -179,3 +179,19 @@ def check_added(source: Path, target_path: Path, target: str, result: str, fragm
     shape, summary = container[-1], listed[-1]
     assert shape.shape_id == shape_id and summary["id"] == str(shape_id)
     return shape, summary
+
+
+CONNECTOR_STYLE = ('<p:style><a:lnRef idx="2"><a:schemeClr val="accent1"/></a:lnRef><a:fillRef idx="0"><a:schemeClr '
+                   'val="accent1"/></a:fillRef><a:effectRef idx="1"><a:schemeClr val="accent1"/></a:effectRef>'
+                   '<a:fontRef idx="minor"><a:schemeClr val="tx1"/></a:fontRef></p:style>')
+
+
+def connector_xml(shape_id, preset, begin_x, begin_y, end_x, end_y, begin=None, end=None) -> str:
+    flips = (' flipH="1"' if end_x < begin_x else "") + (' flipV="1"' if end_y < begin_y else "")
+    sites = "".join(f'<a:{name} id="{site[0]}" idx="{site[1]}"/>'
+                    for name, site in (("stCxn", begin), ("endCxn", end)) if site is not None)
+    properties = f"<p:cNvCxnSpPr>{sites}</p:cNvCxnSpPr>" if sites else "<p:cNvCxnSpPr/>"
+    frame = xfrm(min(begin_x, end_x), min(begin_y, end_y), abs(end_x - begin_x), abs(end_y - begin_y), flips)
+    return (f'<p:cxnSp><p:nvCxnSpPr><p:cNvPr id="{shape_id}" name="Connector {shape_id - 1}"/>{properties}<p:nvPr/>'
+            f'</p:nvCxnSpPr><p:spPr>{frame}<a:prstGeom prst="{preset}"><a:avLst/></a:prstGeom></p:spPr>'
+            f'{CONNECTOR_STYLE}</p:cxnSp>')

@@ -1,10 +1,14 @@
 // The fragments of each kind of new shape, compared with their literal markup.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include <string>
 #include <vector>
 
 #include "shapes/auto_shapes.hpp"
+#include "shapes/connectors.hpp"
 #include "shapes/shape_xml_writers.hpp"
 #include "text/text_xml_helpers.hpp"
 
@@ -59,6 +63,48 @@ TEST(TextBoxFragment, FollowsTheTemplate) {
               std::string::npos);
     EXPECT_EQ(fragment([](xml::Writer& w) { write_text_box(w, 2, ShapeFrame{}, "a\x01"); }),
               "error: invalid input: text contains U+0001, which XML cannot hold");
+}
+
+TEST(ConnectorFragment, FollowsTheTemplate) {
+    ConnectorSpec spec{.preset = "bentConnector3", .begin_x = 100, .begin_y = 200, .end_x = 50, .end_y = 80};
+    spec.begin = ConnectionSite{5, 0};
+    EXPECT_EQ(fragment([&](xml::Writer& w) { write_connector(w, 9, spec); }),
+              "<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"9\" name=\"Connector 8\"/><p:cNvCxnSpPr><a:stCxn id=\"5\" idx=\"0\"/>"
+              "</p:cNvCxnSpPr><p:nvPr/></p:nvCxnSpPr><p:spPr><a:xfrm flipH=\"1\" flipV=\"1\"><a:off x=\"50\" y=\"80\"/>"
+              "<a:ext cx=\"50\" cy=\"120\"/></a:xfrm><a:prstGeom prst=\"bentConnector3\"><a:avLst/></a:prstGeom></p:spPr>"
+              "<p:style><a:lnRef idx=\"2\"><a:schemeClr val=\"accent1\"/></a:lnRef><a:fillRef idx=\"0\"><a:schemeClr "
+              "val=\"accent1\"/></a:fillRef><a:effectRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:effectRef><a:fontRef "
+              "idx=\"minor\"><a:schemeClr val=\"tx1\"/></a:fontRef></p:style></p:cxnSp>");
+    spec.begin.reset();
+    spec.end = ConnectionSite{7, 3};
+    EXPECT_NE(fragment([&](xml::Writer& w) { write_connector(w, 9, spec); })
+                  .find("<p:cNvCxnSpPr><a:endCxn id=\"7\" idx=\"3\"/></p:cNvCxnSpPr>"),
+              std::string::npos);
+    spec.end.reset();
+    EXPECT_NE(fragment([&](xml::Writer& w) { write_connector(w, 9, spec); }).find("<p:cNvCxnSpPr/><p:nvPr/>"),
+              std::string::npos);
+
+    struct Case {
+        std::int64_t bx, by, ex, ey;
+        ShapeFrame frame;
+    };
+    const Case cases[] = {
+        {100, 200, 50, 80, {50, 80, 50, 120, true, true}},
+        {7, 7, 7, 7, {7, 7, 0, 0, false, false}},
+        {5, 90, 5, 10, {5, 10, 0, 80, false, true}},   // vertical: no horizontal flip
+        {0, 0, 30, 40, {0, 0, 30, 40, false, false}},
+        {30, 0, 0, 40, {0, 0, 30, 40, true, false}},
+    };
+    for (const Case& c : cases) {
+        const ShapeFrame frame = connector_frame(ConnectorSpec{.begin_x = c.bx, .begin_y = c.by, .end_x = c.ex, .end_y = c.ey});
+        EXPECT_EQ(std::tie(frame.x, frame.y, frame.cx, frame.cy, frame.flip_h, frame.flip_v),
+                  std::tie(c.frame.x, c.frame.y, c.frame.cx, c.frame.cy, c.frame.flip_h, c.frame.flip_v))
+            << c.bx << "," << c.by << " -> " << c.ex << "," << c.ey;
+    }
+    EXPECT_EQ(connector_display_name("line").value(), "Connector");
+    for (const std::string_view refused : {"Line", "straightConnector1", "bentConnector2", ""})
+        EXPECT_EQ(connector_display_name(refused).error().display(),
+                  fmt::format("invalid input: unsupported connector preset geometry: {}", refused));
 }
 
 // New shapes take their paragraphs from the text body writer, so they follow its rules on
