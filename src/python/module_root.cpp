@@ -6,6 +6,7 @@
 #include "registration.hpp"
 #include "shapes/auto_shapes.hpp"
 #include "shapes/connectors.hpp"
+#include "shapes/freeforms.hpp"
 
 namespace varnex::py {
 
@@ -54,7 +55,31 @@ bool register_module_root(PyObject* module) {
            register_function<at_target<NewGroupInGroup, &add_connector>>(
                module, "add_slide_nested_group_connector_in_new_group_json",
                {"input", "output", "slide_index", "group_index", "preset_geometry", "begin_x_emu", "begin_y_emu",
-                "end_x_emu", "end_y_emu"});
+                "end_x_emu", "end_y_emu"}) &&
+           register_function<at_target<Slide, &add_freeform_shape>>(
+               module, "add_slide_freeform_shape_json",
+               {"input", "output", "slide_index", "x_emu", "y_emu", "cx_emu", "cy_emu", "path_w", "path_h",
+                "operations_json"}) &&
+           register_function<at_target<Slide, &add_freeform_shape_with_text>>(
+               module, "add_slide_freeform_shape_with_text_json",
+               {"input", "output", "slide_index", "x_emu", "y_emu", "cx_emu", "cy_emu", "path_w", "path_h",
+                "operations_json", "text"}) &&
+           register_function<at_target<Group, &add_freeform_shape_with_text>>(
+               module, "add_slide_group_freeform_shape_with_text_json",
+               {"input", "output", "slide_index", "group_index", "x_emu", "y_emu", "cx_emu", "cy_emu", "path_w",
+                "path_h", "operations_json", "text"}) &&
+           register_function<at_target<NestedGroup, &add_freeform_shape_with_text>>(
+               module, "add_slide_nested_group_freeform_shape_with_text_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index", "x_emu", "y_emu", "cx_emu",
+                "cy_emu", "path_w", "path_h", "operations_json", "text"}) &&
+           register_function<at_target<DeeperNestedGroup, &add_freeform_shape_with_text>>(
+               module, "add_slide_deeper_nested_group_freeform_shape_with_text_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index", "deeper_group_child_index",
+                "x_emu", "y_emu", "cx_emu", "cy_emu", "path_w", "path_h", "operations_json", "text"}) &&
+           register_function<at_target<NewGroupInGroup, &add_freeform_shape_with_text>>(
+               module, "add_slide_nested_group_freeform_shape_in_new_group_with_text_json",
+               {"input", "output", "slide_index", "group_index", "x_emu", "y_emu", "cx_emu", "cy_emu", "path_w",
+                "path_h", "operations_json", "text"});
 }
 
 bool register_all(PyObject* module) {

@@ -185,3 +185,41 @@ def add_slide_nested_group_connector_in_new_group_json(input: str, output: str, 
                                                        end_x_emu: int, end_y_emu: int) -> str:
     """Add a connector inside a new group appended to a top-level group; returns a
     ConnectorAddSummary whose shape_id is the connector's."""
+
+def add_slide_freeform_shape_json(input: str, output: str, slide_index: int, x_emu: int, y_emu: int, cx_emu: int,
+                                  cy_emu: int, path_w: int, path_h: int, operations_json: str) -> str:
+    """Add a freeform shape whose one path is the JSON list of move_to, line_to and close steps
+    in a path_w by path_h space (positions may be negative); returns a FreeformShapeAddSummary
+    (path, slide_index, slide_part, shape_id, part_count, has_vba)."""
+
+def add_slide_freeform_shape_with_text_json(input: str, output: str, slide_index: int, x_emu: int, y_emu: int,
+                                            cx_emu: int, cy_emu: int, path_w: int, path_h: int, operations_json: str,
+                                            text: str) -> str:
+    """Add a freeform shape holding one paragraph per line of `text`; returns a FreeformShapeAddSummary."""
+
+def add_slide_group_freeform_shape_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                  x_emu: int, y_emu: int, cx_emu: int, cy_emu: int, path_w: int,
+                                                  path_h: int, operations_json: str, text: str) -> str:
+    """Add a freeform shape with text to a top-level group; returns a FreeformShapeAddSummary."""
+
+def add_slide_nested_group_freeform_shape_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                         nested_group_child_index: int, x_emu: int, y_emu: int,
+                                                         cx_emu: int, cy_emu: int, path_w: int, path_h: int,
+                                                         operations_json: str, text: str) -> str:
+    """Add a freeform shape with text to a group nested in a top-level group; returns a
+    FreeformShapeAddSummary."""
+
+def add_slide_deeper_nested_group_freeform_shape_with_text_json(input: str, output: str, slide_index: int,
+                                                                group_index: int, nested_group_child_index: int,
+                                                                deeper_group_child_index: int, x_emu: int, y_emu: int,
+                                                                cx_emu: int, cy_emu: int, path_w: int, path_h: int,
+                                                                operations_json: str, text: str) -> str:
+    """Add a freeform shape with text to a group nested two levels down; returns a FreeformShapeAddSummary."""
+
+def add_slide_nested_group_freeform_shape_in_new_group_with_text_json(input: str, output: str, slide_index: int,
+                                                                      group_index: int, x_emu: int, y_emu: int,
+                                                                      cx_emu: int, cy_emu: int, path_w: int,
+                                                                      path_h: int, operations_json: str,
+                                                                      text: str) -> str:
+    """Add a freeform shape with text inside a new group appended to a top-level group; returns a
+    FreeformShapeAddSummary whose shape_id is the freeform's."""

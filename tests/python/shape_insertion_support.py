@@ -195,3 +195,15 @@ def connector_xml(shape_id, preset, begin_x, begin_y, end_x, end_y, begin=None, 
     return (f'<p:cxnSp><p:nvCxnSpPr><p:cNvPr id="{shape_id}" name="Connector {shape_id - 1}"/>{properties}<p:nvPr/>'
             f'</p:nvCxnSpPr><p:spPr>{frame}<a:prstGeom prst="{preset}"><a:avLst/></a:prstGeom></p:spPr>'
             f'{CONNECTOR_STYLE}</p:cxnSp>')
+
+
+def freeform_xml(shape_id, x, y, cx, cy, path_w, path_h, operations, text=None) -> str:
+    steps = {"move_to": "moveTo", "line_to": "lnTo"}
+    path = "".join("<a:close/>" if op["type"] == "close" else
+                   f'<a:{steps[op["type"]]}><a:pt x="{op["x"]}" y="{op["y"]}"/></a:{steps[op["type"]]}>'
+                   for op in operations)
+    return (f'<p:sp><p:nvSpPr><p:cNvPr id="{shape_id}" name="Freeform {shape_id - 1}"/><p:cNvSpPr/><p:nvPr/>'
+            f'</p:nvSpPr><p:spPr>{xfrm(x, y, cx, cy)}<a:custGeom><a:avLst/><a:gdLst/><a:ahLst/><a:cxnLst/>'
+            f'<a:rect l="l" t="t" r="r" b="b"/><a:pathLst><a:path w="{path_w}" h="{path_h}">{path}</a:path>'
+            f'</a:pathLst></a:custGeom></p:spPr>{FILLED_STYLE}<p:txBody><a:bodyPr rtlCol="0" anchor="ctr"/>'
+            f'<a:lstStyle/>{paragraphs(text, CENTERED_PARAGRAPH)}</p:txBody></p:sp>')

@@ -9,6 +9,7 @@
 
 #include "shapes/auto_shapes.hpp"
 #include "shapes/connectors.hpp"
+#include "shapes/freeforms.hpp"
 #include "shapes/shape_xml_writers.hpp"
 #include "text/text_xml_helpers.hpp"
 
@@ -105,6 +106,55 @@ TEST(ConnectorFragment, FollowsTheTemplate) {
     for (const std::string_view refused : {"Line", "straightConnector1", "bentConnector2", ""})
         EXPECT_EQ(connector_display_name(refused).error().display(),
                   fmt::format("invalid input: unsupported connector preset geometry: {}", refused));
+}
+
+TEST(FreeformFragment, FollowsTheTemplate) {
+    using Kind = FreeformPathOperation::Kind;
+    const std::vector<FreeformPathOperation> triangle{
+        {Kind::MoveTo, 0, 0}, {Kind::LineTo, 100, 0}, {Kind::LineTo, 50, -100}, {Kind::Close}};
+    const FreeformSpec spec{ShapeFrame{-5, -6, 7, 8}, 100, 100, &triangle, std::nullopt};
+    EXPECT_EQ(fragment([&](xml::Writer& w) { ASSERT_TRUE(write_freeform(w, 3, spec)); }),
+              "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Freeform 2\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>"
+              "<a:off x=\"-5\" y=\"-6\"/><a:ext cx=\"7\" cy=\"8\"/></a:xfrm><a:custGeom><a:avLst/><a:gdLst/><a:ahLst/>"
+              "<a:cxnLst/><a:rect l=\"l\" t=\"t\" r=\"r\" b=\"b\"/><a:pathLst><a:path w=\"100\" h=\"100\"><a:moveTo>"
+              "<a:pt x=\"0\" y=\"0\"/></a:moveTo><a:lnTo><a:pt x=\"100\" y=\"0\"/></a:lnTo><a:lnTo><a:pt x=\"50\" "
+              "y=\"-100\"/></a:lnTo><a:close/></a:path></a:pathLst></a:custGeom></p:spPr>" +
+                  std::string(kFilledStyle) +
+                  "<p:txBody><a:bodyPr rtlCol=\"0\" anchor=\"ctr\"/><a:lstStyle/><a:p><a:pPr algn=\"ctr\"/></a:p>"
+                  "</p:txBody></p:sp>");
+    const std::vector<FreeformPathOperation> none;
+    xml::Writer writer;
+    const Status empty = write_freeform(writer, 3, FreeformSpec{ShapeFrame{}, 1, 1, &none, "t"});
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().display(), "invalid input: freeform shape requires at least one path operation");
+}
+
+TEST(FreeformOperationsJson, ReadsTheStepsOrSaysWhere) {
+    using Kind = FreeformPathOperation::Kind;
+    std::vector<FreeformPathOperation> operations;
+    ASSERT_TRUE(parse_json_argument(
+        R"([{"type": "line_to", "y": -2, "x": 1, "note": "extra members are ignored"}, {"type": "close"}, {"type": "close", "x": "?"}])",
+        operations));
+    ASSERT_EQ(operations.size(), 3u);
+    EXPECT_TRUE(operations[0].kind == Kind::LineTo && operations[0].x == 1 && operations[0].y == -2);
+    EXPECT_TRUE(operations[1].kind == Kind::Close && operations[2].kind == Kind::Close);
+    EXPECT_TRUE(parse_json_argument("[]", operations) && operations.empty());
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {R"([{"type": "curve_to"}])",
+         "unknown variant `curve_to`, expected one of `move_to`, `line_to`, `close` at line 1 column 20"},
+        {R"([{"type": "move_to", "x": 1}])", "missing field `y` at line 1 column 28"},
+        {R"([{"x": 1, "y": 2}])", "missing field `type` at line 1 column 17"},
+        {R"([{"type": "move_to", "x": 1, "y": 2.0}])",
+         "invalid type: floating point `2.0`, expected a signed 64-bit integer at line 1 column 37"},
+        {R"([["move_to", 1, 2]])", "invalid type: sequence, expected a path operation object at line 1 column 18"},
+        {R"({"type": "close"})", "invalid type: map, expected a list of path operations at line 1 column 17"},
+        {R"([{"type": 7}])", "invalid type: integer `7`, expected a path operation type at line 1 column 11"},
+    };
+    for (const auto& [text, message] : refused) {
+        const auto result = parse_json_argument(text, operations);
+        ASSERT_FALSE(result) << text;
+        EXPECT_EQ(result.error().message, message) << text;
+    }
 }
 
 // New shapes take their paragraphs from the text body writer, so they follow its rules on
