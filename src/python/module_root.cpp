@@ -7,6 +7,7 @@
 #include "shapes/auto_shapes.hpp"
 #include "shapes/connectors.hpp"
 #include "shapes/freeforms.hpp"
+#include "shapes/group_shapes.hpp"
 
 namespace varnex::py {
 
@@ -56,6 +57,27 @@ bool register_module_root(PyObject* module) {
                module, "add_slide_nested_group_connector_in_new_group_json",
                {"input", "output", "slide_index", "group_index", "preset_geometry", "begin_x_emu", "begin_y_emu",
                 "end_x_emu", "end_y_emu"}) &&
+           register_function<at_target<Slide, &add_group_shape>>(module, "add_slide_group_shape_json",
+                                                                 {"input", "output", "slide_index"}) &&
+           register_function<at_target<Group, &add_group_shape>>(module, "add_slide_nested_group_shape_json",
+                                                                 {"input", "output", "slide_index", "group_index"}) &&
+           register_function<at_target<NestedGroup, &add_group_shape>>(
+               module, "add_slide_group_shape_to_nested_group_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index"}) &&
+           register_function<at_target<DeeperNestedGroup, &add_group_shape>>(
+               module, "add_slide_group_shape_to_deeper_nested_group_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index",
+                "deeper_group_child_index"}) &&
+           register_function<at_target<Group, &group_existing_children>>(
+               module, "group_slide_existing_group_children_json",
+               {"input", "output", "slide_index", "group_index", "child_indices"}) &&
+           register_function<at_target<NestedGroup, &group_existing_children>>(
+               module, "group_slide_existing_nested_group_children_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index", "child_indices"}) &&
+           register_function<at_target<DeeperNestedGroup, &group_existing_children>>(
+               module, "group_slide_existing_deeper_nested_group_children_json",
+               {"input", "output", "slide_index", "group_index", "nested_group_child_index", "deeper_group_child_index",
+                "child_indices"}) &&
            register_function<at_target<Slide, &add_freeform_shape>>(
                module, "add_slide_freeform_shape_json",
                {"input", "output", "slide_index", "x_emu", "y_emu", "cx_emu", "cy_emu", "path_w", "path_h",

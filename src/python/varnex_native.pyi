@@ -5,6 +5,8 @@ package or its XML raise RuntimeError whose message starts with one of "io error
 "zip error: ", "xml error: ", "xml text decode error: " or "invalid input: ".
 """
 
+from collections.abc import Sequence
+
 __all__: list[str]
 
 def build_info_json() -> str:
@@ -185,6 +187,38 @@ def add_slide_nested_group_connector_in_new_group_json(input: str, output: str, 
                                                        end_x_emu: int, end_y_emu: int) -> str:
     """Add a connector inside a new group appended to a top-level group; returns a
     ConnectorAddSummary whose shape_id is the connector's."""
+
+def add_slide_group_shape_json(input: str, output: str, slide_index: int) -> str:
+    """Add an empty group with an all-zero transform to the slide; returns a GroupShapeAddSummary
+    (path, slide_index, slide_part, shape_id, part_count, has_vba)."""
+
+def add_slide_nested_group_shape_json(input: str, output: str, slide_index: int, group_index: int) -> str:
+    """Add an empty group to a top-level group; returns a GroupShapeAddSummary."""
+
+def add_slide_group_shape_to_nested_group_json(input: str, output: str, slide_index: int, group_index: int,
+                                               nested_group_child_index: int) -> str:
+    """Add an empty group to a group nested in a top-level group; returns a GroupShapeAddSummary."""
+
+def add_slide_group_shape_to_deeper_nested_group_json(input: str, output: str, slide_index: int, group_index: int,
+                                                      nested_group_child_index: int,
+                                                      deeper_group_child_index: int) -> str:
+    """Add an empty group to a group nested two levels down; returns a GroupShapeAddSummary."""
+
+def group_slide_existing_group_children_json(input: str, output: str, slide_index: int, group_index: int,
+                                             child_indices: Sequence[int]) -> str:
+    """Move the chosen children of a top-level group, in list order, into a new group appended to
+    it, framed by their bounding box; returns a GroupShapeAddSummary for the new group."""
+
+def group_slide_existing_nested_group_children_json(input: str, output: str, slide_index: int, group_index: int,
+                                                    nested_group_child_index: int,
+                                                    child_indices: Sequence[int]) -> str:
+    """Regroup children of a group nested in a top-level group; returns a GroupShapeAddSummary."""
+
+def group_slide_existing_deeper_nested_group_children_json(input: str, output: str, slide_index: int,
+                                                           group_index: int, nested_group_child_index: int,
+                                                           deeper_group_child_index: int,
+                                                           child_indices: Sequence[int]) -> str:
+    """Regroup children of a group nested two levels down; returns a GroupShapeAddSummary."""
 
 def add_slide_freeform_shape_json(input: str, output: str, slide_index: int, x_emu: int, y_emu: int, cx_emu: int,
                                   cy_emu: int, path_w: int, path_h: int, operations_json: str) -> str:
