@@ -123,6 +123,7 @@ def test_failures_write_nothing(tmp_path, function, arguments, message):
     with pytest.raises(RuntimeError) as failure:
         function(str(source), str(output), *arguments)
     assert str(failure.value) == message
+    assert not hasattr(failure.value, "__notes__")
     assert not output.exists()
 
 
