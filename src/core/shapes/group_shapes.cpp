@@ -98,7 +98,7 @@ Result<GroupShapeAddSummary> group_existing_children(const std::string& input, c
         edits.replaced.emplace(slide.part_name, std::move(regrouped.xml));
         return Done{slide.part_name, regrouped.group_id};
     };
-    VARNEX_TRY_ASSIGN(auto edited, edit_slide_for_shapes(input, output, slide_index, regroup));
+    VARNEX_TRY_ASSIGN(auto edited, edit_slide_at_index(input, output, slide_index, regroup));
     return GroupShapeAddSummary{
         .slide = ShapeAddSlide{.path = PathText{output}, .slide_index = slide_index, .slide_part = std::move(edited.value.part)},
         .shape_id = edited.value.group_id,

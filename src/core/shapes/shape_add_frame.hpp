@@ -1,10 +1,9 @@
 // The package frame of every shape addition and the summary records it returns.
 //
 // An addition opens the input, takes the slide at the index (invalid input "slide index {} was
-// not found", and "slide part {} was not found" when the slide list names a part the archive
-// lacks), splices its new shapes into the target (insertion_targets) and writes the package with
-// the slide replaced and every other entry copied raw. Kinds that add parts of their own
-// (pictures, media, embedded objects) run their body in edit_slide_for_shapes and call
+// not found"), splices its new shapes into the target (insertion_targets) and writes the package
+// with the slide replaced and every other entry copied raw. Kinds that add parts of their own
+// (pictures, media, embedded objects) run their body in edit_slide_at_index and call
 // insert_shapes_in_slide there; kinds that only add XML use add_shapes_to_slide.
 #pragma once
 
@@ -69,25 +68,6 @@ struct PresetShapeAddSummary {
 using AutoShapeAddSummary = PresetShapeAddSummary;
 using ConnectorAddSummary = PresetShapeAddSummary;
 
-// edit_slide_at_index for additions: a slide part the archive lacks is invalid input
-// "slide part {} was not found".
-template <class Body>
-auto edit_slide_for_shapes(const std::string& input, const std::string& output, std::uint64_t slide_index,
-                           Body&& body) {
-    return edit_package(input, output, [&](Package& package, PackageEdits& edits) {
-        using R = std::invoke_result_t<Body, Package&, PackageEdits&, SlideTarget&>;
-        SlideTarget slide{slide_index, {}, {}};
-        auto part = resolve_slide_part(package, slide_index);
-        if (!part) return R(tl::unexpected(std::move(part).error()));
-        slide.part_name = std::move(*part);
-        auto xml = read_archive_text(package, slide.part_name);
-        if (!xml) return R(tl::unexpected(std::move(xml).error()));
-        if (!*xml) return R(not_found("slide part", slide.part_name));
-        slide.xml = std::move(**xml);
-        return body(package, edits, slide);
-    });
-}
-
 // What an addition did: the slide it changed, the first new id and the facts of the write.
 struct ShapesAdded {
     ShapeAddSlide slide;
@@ -110,7 +90,7 @@ Result<ShapesAdded> add_shapes_to_slide(const std::string& input, const std::str
         edits.replaced.emplace(slide.part_name, std::move(inserted.xml));
         return Added{slide.part_name, inserted.first_id};
     };
-    VARNEX_TRY_ASSIGN(auto edited, edit_slide_for_shapes(input, output, slide_index, splice));
+    VARNEX_TRY_ASSIGN(auto edited, edit_slide_at_index(input, output, slide_index, splice));
     return ShapesAdded{
         .slide = ShapeAddSlide{.path = PathText{output}, .slide_index = slide_index, .slide_part = std::move(edited.value.part)},
         .first_id = edited.value.first_id,
