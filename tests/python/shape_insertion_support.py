@@ -166,7 +166,9 @@ def check_added(source: Path, target_path: Path, target: str, result: str, fragm
     assert record == expected
     assert list(record) == list(expected)
 
+    before_count = len(pptx_container(Presentation(str(source)).slides[slide_index], target))
     container = list(pptx_container(Presentation(str(target_path)).slides[slide_index], target))
+    assert len(container) == before_count + (1 if wraps else shape_count)
     listed = summary_container(json.loads(vn.summarize_slide_at_index_json(str(target_path), slide_index)), target)
     if wraps:
         wrapper = container[-1]
