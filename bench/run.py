@@ -251,6 +251,26 @@ def text_replace_python_pptx(slide_index):
     return factory
 
 
+def add_shape_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "shape.varnex.pptx")
+    return lambda: varnex_native.add_slide_auto_shape_with_text_json(
+        path, target, TEXT_SLIDE, "roundRect", 914400, 4572000, 2743200, 914400, "Added & checked")
+
+
+def add_shape_python_pptx(path: str):
+    from pptx import Presentation
+    from pptx.enum.shapes import MSO_SHAPE
+    target = str(OUT / "shape.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        shape = deck.slides[TEXT_SLIDE].shapes.add_shape(MSO_SHAPE.ROUNDED_RECTANGLE, 914400, 4572000, 2743200, 914400)
+        shape.text_frame.text = "Added & checked"
+        deck.save(target)
+    return run
+
+
 def slide_xml_file(path: Path, megabytes: int = 24) -> Path:
     """One slide XML text of DrawingML shapes with formatted text, a table and a group."""
     if path.exists():
@@ -445,6 +465,11 @@ WORKLOADS = {
     # The same edit with four times the media: the peak memory must stay where it was.
     "text_replace_one_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
                                         {"varnex": text_replace_varnex(TEXT_SLIDE), "cp": copy_file}),
+    "add_auto_shape_one_slide": (lambda: text_deck(OUT / "text.pptx"),
+                                 {"varnex": add_shape_varnex, "python-pptx": add_shape_python_pptx, "cp": copy_file}),
+    # The same addition with four times the media: the peak memory must stay where it was.
+    "add_auto_shape_one_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
+                                          {"varnex": add_shape_varnex, "cp": copy_file}),
     "text_replace_all_slides": (lambda: text_deck(OUT / "text.pptx"),
                                 {"varnex": text_replace_varnex(None),
                                  "python-pptx": text_replace_python_pptx(None), "cp": copy_file}),

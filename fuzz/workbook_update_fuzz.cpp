@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] & 3) {
         case 0: {
             std::vector<WorkbookCellUpdate> cells;
-            if (!py::parse_json_argument(rest, cells)) (void)collect_cell_updates(cells);
+            if (py::parse_json_argument(rest, cells)) (void)collect_cell_updates(cells);
             break;
         }
         case 1: rewrite_worksheet(rest, choice); break;

@@ -183,7 +183,6 @@ void raise_runtime_error(std::string_view message) {
 
 }  // namespace
 
-void raise_json_argument_error(const std::string& message) { raise_runtime_error(message); }
 
 void raise_core_error(const VarnexError& error) { raise_runtime_error(error.display()); }
 

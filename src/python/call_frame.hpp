@@ -9,6 +9,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +97,15 @@ bool convert(PyObject* object, std::optional<T>& out) {
     return true;
 }
 
+// A JSON text argument that carries records: its record type has a
+// `json::InputStatus parse_json_argument(std::string_view text, Record& out)`, found with the
+// type. It is converted as text together with the other arguments and parsed once all of them
+// are converted; a refused text raises RuntimeError with the reader's message alone.
+template <class T>
+concept JsonRecordArgument = requires(std::string_view text, T& record) {
+    { parse_json_argument(text, record) } -> std::same_as<json::InputStatus>;
+};
+
 // ---- result conversion ----
 
 PyObject* to_python(const JsonText& result);
@@ -155,27 +165,7 @@ inline PyObject* to_python(json::Stream&& stream) {
     return out.finish();
 }
 
-// A call whose JSON-text argument could not be read raises RuntimeError with the reader's
-// message alone; otherwise its result converts as usual.
-template <class T>
-PyObject* to_python(json::InputResult<T>&& result) {
-    if (!result) {
-        PyErr_SetString(PyExc_RuntimeError, result.error().message.c_str());
-        return nullptr;
-    }
-    return to_python(std::move(*result));
-}
-
 // ---- the binding of one core function ----
-
-// A parameter type parsed from JSON text (json_arguments.hpp) rather than converted directly.
-template <class T>
-concept JsonRecordArgument = requires(std::string_view text, T& value) {
-    { parse_json_argument(text, value) } -> std::same_as<std::optional<std::string>>;
-};
-
-// Raises the message of a JSON-record argument that could not be parsed as RuntimeError.
-void raise_json_argument_error(const std::string& message);
 
 template <class F>
 struct function_traits;
@@ -196,8 +186,7 @@ struct Binding {
             PyObject* bound[arity > 0 ? arity : 1] = {};
             if (!bind_arguments(spec, args, nargs, kwnames, bound)) return nullptr;
             typename Traits::arguments values;
-            // The text of each JSON-record argument, parsed once every argument has converted.
-            std::string_view json_texts[arity > 0 ? arity : 1] = {};
+            JsonTexts json_texts{};
             if (!convert_all(bound, values, json_texts, std::make_index_sequence<arity>{})) return nullptr;
             if (!parse_all(values, json_texts, std::make_index_sequence<arity>{})) return nullptr;
             return to_python(std::apply(CoreFunction, values));
@@ -209,36 +198,40 @@ struct Binding {
         return nullptr;
     }
 
+    // The texts of the JSON record arguments, between their conversion and their parsing.
+    using JsonTexts = std::array<std::string_view, (arity > 0 ? arity : 1)>;
+
     template <std::size_t... I>
-    static bool convert_all(PyObject** bound, typename Traits::arguments& values, std::string_view* json_texts,
+    static bool convert_all(PyObject** bound, typename Traits::arguments& values, JsonTexts& json_texts,
                             std::index_sequence<I...>) {
         return (convert_one(bound[I], std::get<I>(values), json_texts[I], spec.params[I].name) && ...);
     }
 
     template <class T>
     static bool convert_one(PyObject* object, T& value, std::string_view& json_text, const char* name) {
-        bool converted = false;
+        bool converted;
         if constexpr (JsonRecordArgument<T>) converted = convert(object, json_text);
         else converted = convert(object, value);
-        if (!converted) add_processing_note(name);
-        return converted;
+        if (converted) return true;
+        add_processing_note(name);
+        return false;
     }
 
     template <std::size_t... I>
-    static bool parse_all(typename Traits::arguments& values, const std::string_view* json_texts,
-                          std::index_sequence<I...>) {
+    static bool parse_all(typename Traits::arguments& values, const JsonTexts& json_texts, std::index_sequence<I...>) {
         return (parse_one(std::get<I>(values), json_texts[I]) && ...);
     }
 
     template <class T>
     static bool parse_one(T& value, std::string_view json_text) {
         if constexpr (JsonRecordArgument<T>) {
-            const auto failure = parse_json_argument(json_text, value);
-            if (failure) raise_json_argument_error(*failure);
-            return !failure;
-        } else {
-            return true;
+            const json::InputStatus parsed = parse_json_argument(json_text, value);
+            if (!parsed) {
+                PyErr_SetString(PyExc_RuntimeError, parsed.error().message.c_str());
+                return false;
+            }
         }
+        return true;
     }
 };
 

@@ -174,10 +174,11 @@ private:
 
 }  // namespace
 
-std::optional<std::string> parse_json_argument(std::string_view text, std::vector<WorkbookCellUpdate>& out) {
+json::InputStatus parse_json_argument(std::string_view text, std::vector<WorkbookCellUpdate>& out) {
     out.clear();
     CellUpdatesReader reader(out);
-    return reader.read(text);
+    if (auto failure = reader.read(text)) return tl::unexpected(json::InputError{std::move(*failure)});
+    return {};
 }
 
 }  // namespace varnex::py

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_input.hpp"
 #include "workbook/workbook_records.hpp"
 
 namespace varnex::py {
 
 // `cells_json`: an array of [cell, kind, value] string triples; kind "n" number, "s" string,
 // "e" empty (value ignored). Any other kind fails with "unsupported workbook cell kind: {}".
-// Nothing on success, else the failure's message.
-std::optional<std::string> parse_json_argument(std::string_view text, std::vector<WorkbookCellUpdate>& out);
+json::InputStatus parse_json_argument(std::string_view text, std::vector<WorkbookCellUpdate>& out);
 
 }  // namespace varnex::py

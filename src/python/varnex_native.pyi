@@ -95,3 +95,207 @@ def update_workbook_cells(xlsx: bytes, sheet_name: str, cells_json: str) -> byte
     """Write cells into the worksheet `sheet_name` of a workbook given as bytes (such as the one
     behind a chart) and return the new workbook. `cells_json` is a JSON array of
     [cell, kind, value] strings: kind "n" number, "s" string, "e" empty (clear)."""
+
+# ---- Shape insertion. Every function adds its shape as the last child of its target: the
+# slide's shape tree, a top-level group (`group_index` counts top-level groups), a group nested
+# in it or one level deeper (`nested_group_child_index`, `deeper_group_child_index` count all
+# child shapes), or a new group created in a top-level group (`..._in_new_group_...`). ----
+
+def add_slide_auto_shape_json(input: str, output: str, slide_index: int, preset_geometry: str, x_emu: int, y_emu: int,
+                              cx_emu: int, cy_emu: int) -> str:
+    """Add a preset auto shape with a centred empty paragraph; returns an AutoShapeAddSummary (path,
+    slide_index, slide_part, preset_geometry, shape_id, part_count, has_vba)."""
+
+def add_slide_auto_shape_with_text_json(input: str, output: str, slide_index: int, preset_geometry: str, x_emu: int,
+                                        y_emu: int, cx_emu: int, cy_emu: int, text: str) -> str:
+    """Add a preset auto shape holding one paragraph per line of `text`; returns an AutoShapeAddSummary."""
+
+def add_slide_auto_shape_with_options_json(input: str, output: str, slide_index: int, preset_geometry: str,
+                                           x_emu: int, y_emu: int, cx_emu: int, cy_emu: int, text: str | None,
+                                           adjustment_guides_json: str) -> str:
+    """Add a preset auto shape with optional text and adjustment guides given as a JSON list of
+    [name, value] pairs; returns an AutoShapeAddSummary."""
+
+def add_slide_text_box_json(input: str, output: str, slide_index: int, x_emu: int, y_emu: int, cx_emu: int,
+                            cy_emu: int) -> str:
+    """Add an empty text box; returns a TextBoxAddSummary (path, slide_index, slide_part, shape_id,
+    part_count, has_vba)."""
+
+def add_slide_text_box_with_text_json(input: str, output: str, slide_index: int, x_emu: int, y_emu: int, cx_emu: int,
+                                      cy_emu: int, text: str) -> str:
+    """Add a text box holding one paragraph per line of `text`; returns a TextBoxAddSummary."""
+
+def add_slide_group_text_box_with_text_json(input: str, output: str, slide_index: int, group_index: int, x_emu: int,
+                                            y_emu: int, cx_emu: int, cy_emu: int, text: str) -> str:
+    """Add a text box to a top-level group; returns a TextBoxAddSummary."""
+
+def add_slide_nested_group_text_box_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                   nested_group_child_index: int, x_emu: int, y_emu: int,
+                                                   cx_emu: int, cy_emu: int, text: str) -> str:
+    """Add a text box to a group nested in a top-level group; returns a TextBoxAddSummary."""
+
+def add_slide_deeper_nested_group_text_box_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                          nested_group_child_index: int, deeper_group_child_index: int,
+                                                          x_emu: int, y_emu: int, cx_emu: int, cy_emu: int,
+                                                          text: str) -> str:
+    """Add a text box to a group nested two levels down; returns a TextBoxAddSummary."""
+
+def add_slide_nested_group_text_box_in_new_group_with_text_json(input: str, output: str, slide_index: int,
+                                                                group_index: int, x_emu: int, y_emu: int, cx_emu: int,
+                                                                cy_emu: int, text: str) -> str:
+    """Add a text box inside a new group appended to a top-level group; returns a TextBoxAddSummary
+    whose shape_id is the text box's."""
+
+def add_slide_group_auto_shape_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                              preset_geometry: str, x_emu: int, y_emu: int, cx_emu: int, cy_emu: int,
+                                              text: str) -> str:
+    """Add an auto shape with text to a top-level group; returns an AutoShapeAddSummary."""
+
+def add_slide_nested_group_auto_shape_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                     nested_group_child_index: int, preset_geometry: str, x_emu: int,
+                                                     y_emu: int, cx_emu: int, cy_emu: int, text: str) -> str:
+    """Add an auto shape with text to a group nested in a top-level group; returns an AutoShapeAddSummary."""
+
+def add_slide_deeper_nested_group_auto_shape_with_text_json(input: str, output: str, slide_index: int,
+                                                            group_index: int, nested_group_child_index: int,
+                                                            deeper_group_child_index: int, preset_geometry: str,
+                                                            x_emu: int, y_emu: int, cx_emu: int, cy_emu: int,
+                                                            text: str) -> str:
+    """Add an auto shape with text to a group nested two levels down; returns an AutoShapeAddSummary."""
+
+def add_slide_nested_group_auto_shape_in_new_group_with_text_json(input: str, output: str, slide_index: int,
+                                                                  group_index: int, preset_geometry: str, x_emu: int,
+                                                                  y_emu: int, cx_emu: int, cy_emu: int,
+                                                                  text: str) -> str:
+    """Add an auto shape with text inside a new group appended to a top-level group; returns an
+    AutoShapeAddSummary whose shape_id is the auto shape's."""
+
+def add_slide_connector_json(input: str, output: str, slide_index: int, preset_geometry: str, begin_x_emu: int,
+                             begin_y_emu: int, end_x_emu: int, end_y_emu: int) -> str:
+    """Add a connector (line, bentConnector3 or curvedConnector3) from the begin point to the end
+    point; returns a ConnectorAddSummary (path, slide_index, slide_part, preset_geometry, shape_id,
+    part_count, has_vba)."""
+
+def add_slide_connected_connector_json(input: str, output: str, slide_index: int, preset_geometry: str,
+                                       begin_x_emu: int, begin_y_emu: int, end_x_emu: int, end_y_emu: int,
+                                       begin_shape_id: int | None, begin_cxn_pt_idx: int | None,
+                                       end_shape_id: int | None, end_cxn_pt_idx: int | None) -> str:
+    """Add a connector whose ends are glued to the shapes with the given ids (an end without a
+    shape id stays free; a missing point index is 0); returns a ConnectorAddSummary."""
+
+def add_slide_connected_connector_with_auto_shapes_json(
+        input: str, output: str, slide_index: int, begin_preset_geometry: str, begin_x_emu: int, begin_y_emu: int,
+        begin_cx_emu: int, begin_cy_emu: int, end_preset_geometry: str, end_x_emu: int, end_y_emu: int,
+        end_cx_emu: int, end_cy_emu: int, connector_preset_geometry: str, connector_begin_x_emu: int,
+        connector_begin_y_emu: int, connector_end_x_emu: int, connector_end_y_emu: int, begin_cxn_pt_idx: int,
+        end_cxn_pt_idx: int) -> str:
+    """Add two auto shapes and a connector glued from the first to the second; returns a
+    ConnectorAddSummary for the connector."""
+
+def add_slide_group_connector_json(input: str, output: str, slide_index: int, group_index: int,
+                                   preset_geometry: str, begin_x_emu: int, begin_y_emu: int, end_x_emu: int,
+                                   end_y_emu: int) -> str:
+    """Add a connector to a top-level group; returns a ConnectorAddSummary."""
+
+def add_slide_connected_group_connector_json(input: str, output: str, slide_index: int, group_index: int,
+                                             preset_geometry: str, begin_x_emu: int, begin_y_emu: int,
+                                             end_x_emu: int, end_y_emu: int, begin_shape_id: int | None,
+                                             begin_cxn_pt_idx: int | None, end_shape_id: int | None,
+                                             end_cxn_pt_idx: int | None) -> str:
+    """Add a connector with optional connection sites to a top-level group; returns a ConnectorAddSummary."""
+
+def add_slide_connected_group_connector_with_auto_shapes_json(
+        input: str, output: str, slide_index: int, group_index: int, begin_preset_geometry: str, begin_x_emu: int,
+        begin_y_emu: int, begin_cx_emu: int, begin_cy_emu: int, end_preset_geometry: str, end_x_emu: int,
+        end_y_emu: int, end_cx_emu: int, end_cy_emu: int, connector_preset_geometry: str,
+        connector_begin_x_emu: int, connector_begin_y_emu: int, connector_end_x_emu: int, connector_end_y_emu: int,
+        begin_cxn_pt_idx: int, end_cxn_pt_idx: int) -> str:
+    """Add two auto shapes and a glued connector to a top-level group; returns a ConnectorAddSummary
+    for the connector."""
+
+def add_slide_nested_group_connector_json(input: str, output: str, slide_index: int, group_index: int,
+                                          nested_group_child_index: int, preset_geometry: str, begin_x_emu: int,
+                                          begin_y_emu: int, end_x_emu: int, end_y_emu: int) -> str:
+    """Add a connector to a group nested in a top-level group; returns a ConnectorAddSummary."""
+
+def add_slide_deeper_nested_group_connector_json(input: str, output: str, slide_index: int, group_index: int,
+                                                 nested_group_child_index: int, deeper_group_child_index: int,
+                                                 preset_geometry: str, begin_x_emu: int, begin_y_emu: int,
+                                                 end_x_emu: int, end_y_emu: int) -> str:
+    """Add a connector to a group nested two levels down; returns a ConnectorAddSummary."""
+
+def add_slide_nested_group_connector_in_new_group_json(input: str, output: str, slide_index: int, group_index: int,
+                                                       preset_geometry: str, begin_x_emu: int, begin_y_emu: int,
+                                                       end_x_emu: int, end_y_emu: int) -> str:
+    """Add a connector inside a new group appended to a top-level group; returns a
+    ConnectorAddSummary whose shape_id is the connector's."""
+
+def add_slide_group_shape_json(input: str, output: str, slide_index: int) -> str:
+    """Add an empty group with an all-zero transform to the slide; returns a GroupShapeAddSummary
+    (path, slide_index, slide_part, shape_id, part_count, has_vba)."""
+
+def add_slide_nested_group_shape_json(input: str, output: str, slide_index: int, group_index: int) -> str:
+    """Add an empty group to a top-level group; returns a GroupShapeAddSummary."""
+
+def add_slide_group_shape_to_nested_group_json(input: str, output: str, slide_index: int, group_index: int,
+                                               nested_group_child_index: int) -> str:
+    """Add an empty group to a group nested in a top-level group; returns a GroupShapeAddSummary."""
+
+def add_slide_group_shape_to_deeper_nested_group_json(input: str, output: str, slide_index: int, group_index: int,
+                                                      nested_group_child_index: int,
+                                                      deeper_group_child_index: int) -> str:
+    """Add an empty group to a group nested two levels down; returns a GroupShapeAddSummary."""
+
+def group_slide_existing_group_children_json(input: str, output: str, slide_index: int, group_index: int,
+                                             child_indices: Sequence[int]) -> str:
+    """Move the chosen children of a top-level group, in list order, into a new group appended to
+    it, framed by their bounding box; returns a GroupShapeAddSummary for the new group."""
+
+def group_slide_existing_nested_group_children_json(input: str, output: str, slide_index: int, group_index: int,
+                                                    nested_group_child_index: int,
+                                                    child_indices: Sequence[int]) -> str:
+    """Regroup children of a group nested in a top-level group; returns a GroupShapeAddSummary."""
+
+def group_slide_existing_deeper_nested_group_children_json(input: str, output: str, slide_index: int,
+                                                           group_index: int, nested_group_child_index: int,
+                                                           deeper_group_child_index: int,
+                                                           child_indices: Sequence[int]) -> str:
+    """Regroup children of a group nested two levels down; returns a GroupShapeAddSummary."""
+
+def add_slide_freeform_shape_json(input: str, output: str, slide_index: int, x_emu: int, y_emu: int, cx_emu: int,
+                                  cy_emu: int, path_w: int, path_h: int, operations_json: str) -> str:
+    """Add a freeform shape whose one path is the JSON list of move_to, line_to and close steps
+    in a path_w by path_h space (positions may be negative); returns a FreeformShapeAddSummary
+    (path, slide_index, slide_part, shape_id, part_count, has_vba)."""
+
+def add_slide_freeform_shape_with_text_json(input: str, output: str, slide_index: int, x_emu: int, y_emu: int,
+                                            cx_emu: int, cy_emu: int, path_w: int, path_h: int, operations_json: str,
+                                            text: str) -> str:
+    """Add a freeform shape holding one paragraph per line of `text`; returns a FreeformShapeAddSummary."""
+
+def add_slide_group_freeform_shape_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                  x_emu: int, y_emu: int, cx_emu: int, cy_emu: int, path_w: int,
+                                                  path_h: int, operations_json: str, text: str) -> str:
+    """Add a freeform shape with text to a top-level group; returns a FreeformShapeAddSummary."""
+
+def add_slide_nested_group_freeform_shape_with_text_json(input: str, output: str, slide_index: int, group_index: int,
+                                                         nested_group_child_index: int, x_emu: int, y_emu: int,
+                                                         cx_emu: int, cy_emu: int, path_w: int, path_h: int,
+                                                         operations_json: str, text: str) -> str:
+    """Add a freeform shape with text to a group nested in a top-level group; returns a
+    FreeformShapeAddSummary."""
+
+def add_slide_deeper_nested_group_freeform_shape_with_text_json(input: str, output: str, slide_index: int,
+                                                                group_index: int, nested_group_child_index: int,
+                                                                deeper_group_child_index: int, x_emu: int, y_emu: int,
+                                                                cx_emu: int, cy_emu: int, path_w: int, path_h: int,
+                                                                operations_json: str, text: str) -> str:
+    """Add a freeform shape with text to a group nested two levels down; returns a FreeformShapeAddSummary."""
+
+def add_slide_nested_group_freeform_shape_in_new_group_with_text_json(input: str, output: str, slide_index: int,
+                                                                      group_index: int, x_emu: int, y_emu: int,
+                                                                      cx_emu: int, cy_emu: int, path_w: int,
+                                                                      path_h: int, operations_json: str,
+                                                                      text: str) -> str:
+    """Add a freeform shape with text inside a new group appended to a top-level group; returns a
+    FreeformShapeAddSummary whose shape_id is the freeform's."""

@@ -172,4 +172,11 @@ json::InputResult<std::vector<PlaceholderShapeSpec>> read_placeholder_specs_json
     return reader.take();
 }
 
+json::InputStatus parse_json_argument(std::string_view text, std::vector<PlaceholderShapeSpec>& specs) {
+    auto read = read_placeholder_specs_json(text);
+    if (!read) return tl::unexpected(std::move(read).error());
+    specs = std::move(*read);
+    return {};
+}
+
 }  // namespace varnex
