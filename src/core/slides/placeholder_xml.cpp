@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "shapes/shape_tree.hpp"
+#include "shapes/insertion_targets.hpp"
 #include "xml/xml_events.hpp"
 #include "xml/xml_helpers.hpp"
 
@@ -343,18 +343,21 @@ Result<PlaceholderInsertion> add_placeholder_shapes_to_slide_xml(std::string_vie
         insertion.xml = std::string(slide_xml);
         return insertion;
     }
-    VARNEX_TRY_ASSIGN(const std::uint64_t first_id, allocate_shape_ids(slide_xml, specs.size()));
     auto names = shape_names(slide_xml);
-    std::string fragments;
-    for (std::size_t k = 0; k < specs.size(); ++k) {
-        const std::uint64_t id = first_id + k;
-        auto name = unique_placeholder_name(specs[k], id, names);
-        VARNEX_TRY_ASSIGN(const std::string fragment, placeholder_shape_xml(id, name, specs[k]));
-        fragments += fragment;
-        names.insert(std::move(name));
-        insertion.shape_ids.push_back(id);
-    }
-    VARNEX_TRY_ASSIGN(insertion.xml, insert_into_slide_shape_tree(slide_xml, fragments));
+    const auto build = [&](xml::Writer& writer, std::uint64_t first_id) -> Status {
+        for (std::size_t k = 0; k < specs.size(); ++k) {
+            const std::uint64_t id = first_id + k;
+            auto name = unique_placeholder_name(specs[k], id, names);
+            VARNEX_TRY_ASSIGN(const std::string fragment, placeholder_shape_xml(id, name, specs[k]));
+            writer.write_raw(fragment);
+            names.insert(std::move(name));
+            insertion.shape_ids.push_back(id);
+        }
+        return {};
+    };
+    VARNEX_TRY_ASSIGN(SlideInsertion inserted,
+                      insert_shapes_in_slide(slide_xml, ShapeTarget{}, specs.size(), build));
+    insertion.xml = std::move(inserted.xml);
     return insertion;
 }
 
