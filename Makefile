@@ -72,10 +72,11 @@ bench: build
 
 # Sanitizer build of the whole suite (ASan + UBSan). The interpreter is not built with ASan, so
 # the runtime is preloaded (with libstdc++, whose throw ASan intercepts), and the interpreter's
-# own leaks at exit are not reported.
+# own leaks at exit are not reported. -O1 -g1 (line tables only) is what reports need and
+# compiles in less than half the time of -O2 -g.
 sanitize:
 	$(MAKE) test-core test-python BUILD=build-asan \
-	  CMAKE_FLAGS="-DVARNEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+	  CMAKE_FLAGS="-DVARNEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG'" \
 	  PYTEST_ENV="ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD='$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libstdc++.so)'"
 
 fuzz:
