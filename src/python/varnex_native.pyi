@@ -1,10 +1,17 @@
 """Fast streaming inspection and editing of PowerPoint (.pptx) packages.
 
-Every function returns pretty-printed JSON text describing what it read or did, except
-update_workbook_cells, which returns the rewritten workbook as bytes. Failures of the
-package or its XML raise RuntimeError whose message starts with one of "io error: ",
-"zip error: ", "xml error: ", "xml text decode error: " or "invalid input: ".
+The functions that read or edit a package return pretty-printed JSON text (a str) describing
+what they read or did; update_workbook_cells, which edits a file held in memory, returns the
+new file's bytes.
+Failures of the package or its XML raise RuntimeError whose message starts with one of
+"io error: ", "zip error: ", "xml error: ", "xml text decode error: " or "invalid input: ".
 """
+
+# One `def` per exported function, in any order: every parameter and the return annotated
+# (`str` for JSON results, `bytes` for file contents), a parameter that may be omitted written
+# `name: T | None = None`. `make test` checks this file against the built module
+# (mypy.stubtest): a function missing here, a stub without a function, or a parameter name,
+# order or default that differs fails the suite.
 
 from collections.abc import Sequence
 
