@@ -105,8 +105,8 @@ def test_defaulted_parameter_reads_as_none_when_omitted():
                                                ordered_survivor_parts=["z"]))["ordered_survivor_parts"] == ["z"]
 
 
-@pytest.mark.parametrize("kind, prefix", enumerate(
-    ["io error: ", "zip error: ", "xml error: ", "xml text decode error: ", "invalid input: "]))
+@pytest.mark.parametrize("kind, prefix", list(enumerate(
+    ["io error: ", "zip error: ", "xml error: ", "xml text decode error: ", "invalid input: "])))
 def test_core_errors_are_runtime_errors_with_their_display_line(kind, prefix):
     with pytest.raises(RuntimeError) as info:
         probe.probe_error_json(kind)
