@@ -390,3 +390,20 @@ def test_embedding_names_are_free_in_any_letter_case(tmp_path):
     assert [first["ole_part"], second["ole_part"]] == ["ppt/embeddings/oleObject2.bin", "ppt/embeddings/oleObject3.bin"]
     assert [first["ole_relationship_id"], first["icon_relationship_id"]] == ["rId1", "rId2"]
     assert entry(tmp_path / "2.pptx", "ppt/embeddings/oleObject3.bin") == b"doc"
+
+
+@pytest.mark.parametrize("stored, outcome", [
+    (png((9, 9, 9)) + b"different size", "ppt/media/image2.png"),  # never opened: its size differs
+    (png(), "^zip error: "),  # same size and CRC: it must be read, and cannot be
+])
+def test_identical_image_search_opens_only_parts_of_equal_size_and_crc(tmp_path, stored, outcome):
+    entries = [Entry(n, entry(d, n)) for d in [media_deck(tmp_path, {}, rels=[])] for n in names(d)]
+    deck = write_zip(tmp_path / "stored.pptx", entries + [Entry("ppt/media/image1.png", stored, zipfile.ZIP_STORED)])
+    with_unknown_method(deck, "ppt/media/image1.png")
+    out = tmp_path / "out.pptx"
+    arguments = (str(deck), str(out), 0, write(tmp_path / "x.png", png()), 0, 0, 1, 1)
+    if outcome.startswith("^"):
+        with pytest.raises(RuntimeError, match=outcome):
+            vn.add_slide_image_json(*arguments)
+    else:
+        assert json.loads(vn.add_slide_image_json(*arguments))["image_part"] == outcome
