@@ -154,6 +154,33 @@ def test_content_types_declare_the_real_type(tmp_path, types, added):
     assert after == (types if added is None else types.replace("</Types>", added + "</Types>"))
 
 
+def test_markers_in_comments_are_not_taken_for_the_end_tags(tmp_path):
+    """New declarations and relationships go before the real end tags, never into a comment
+    (where they would leave the part undeclared and the picture's r:embed dangling)."""
+    types = CONTENT_TYPES + "<!-- </Types> -->"
+    rels = rels_xml() + "<!-- </Relationships> -->"
+    deck = media_deck(tmp_path, {}, types=types)
+    entries = [Entry(n, rels.encode() if n == SLIDE_RELS else entry(deck, n)) for n in names(deck)]
+    write_zip(deck, entries + ([] if SLIDE_RELS in names(deck) else [Entry(SLIDE_RELS, rels.encode())]))
+    out = tmp_path / "out.pptx"
+    call(vn.add_slide_image_json, deck, out, 0, write(tmp_path / "x.png", png()), 0, 0, 1, 1)
+    assert entry(out, TYPES).decode() == types.replace(
+        "</Types><!--", '<Default Extension="png" ContentType="image/png"/></Types><!--')
+    assert entry(out, SLIDE_RELS).decode() == rels.replace(
+        "</Relationships><!--", f'<Relationship Id="rId1" Type="{REL}image" Target="../media/image1.png"/>'
+                                "</Relationships><!--")
+
+
+def test_an_override_left_for_the_name_is_given_the_type(tmp_path):
+    stale = '<Override PartName="/PPT/media/image1.png" ContentType="application/xml"/>'
+    deck = media_deck(tmp_path, {}, types=types_with('<Default Extension="png" ContentType="image/png"/>', stale),
+                      rels=[])
+    out = tmp_path / "out.pptx"
+    call(vn.add_slide_image_json, deck, out, 0, write(tmp_path / "x.png", png()), 0, 0, 1, 1)
+    assert entry(out, TYPES).decode() == types_with('<Default Extension="png" ContentType="image/png"/>',
+                                                    stale.replace("application/xml", "image/png"))
+
+
 def test_a_slide_without_relationships_gets_a_part_and_the_rels_default(tmp_path):
     bare = CONTENT_TYPES.replace('<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
                                  'relationships+xml"/>', "")
@@ -407,3 +434,20 @@ def test_identical_image_search_opens_only_parts_of_equal_size_and_crc(tmp_path,
             vn.add_slide_image_json(*arguments)
     else:
         assert json.loads(vn.add_slide_image_json(*arguments))["image_part"] == outcome
+
+
+@pytest.mark.parametrize("call_with", [
+    lambda deck, out, big, small: vn.add_slide_movie_json(deck, out, 0, big, small, 0, 0, 1, 1, "video/mp4"),
+    lambda deck, out, big, small: vn.add_slide_movie_json(deck, out, 0, small.replace(".png", ".mp4"), big, 0, 0, 1,
+                                                          1, "video/mp4"),
+    lambda deck, out, big, small: vn.add_slide_ole_object_json(deck, out, 0, big, "Package", 0, 0, 1, 1, None, 1, 1),
+    lambda deck, out, big, small: vn.add_slide_ole_object_json(deck, out, 0, small, "Package", 0, 0, 1, 1, big, 1, 1),
+], ids=["movie", "poster", "object", "icon"])
+def test_every_embedded_file_is_bounded_before_it_is_read(tmp_path, call_with):
+    deck = media_deck(tmp_path, {}, rels=[])
+    small = write(tmp_path / "small.png", png())
+    write(tmp_path / "small.mp4", b"movie")
+    out = tmp_path / "out.pptx"
+    with pytest.raises(RuntimeError, match="^zip error: file .*big.png is larger than the 256 MiB limit"):
+        call_with(str(deck), str(out), sparse(tmp_path / "big.png", 300 << 20), small)
+    assert not out.exists()

@@ -30,24 +30,102 @@ Result<std::optional<std::string>> read_existing_part_text(Package& package, std
     return text;
 }
 
-Result<std::string> declare_content_type(std::string_view content_types, std::string_view part_name,
-                                         std::string_view extension, std::string_view content_type) {
+namespace {
+
+// The text with `element` inserted before the end tag of its root element, found by reading the
+// events, so that a marker inside a comment, a DOCTYPE or character data is never taken for it.
+Result<std::string> insert_before_root_end(std::string_view xml, std::string_view element,
+                                           std::string_view missing_message) {
+    xml::Reader reader(xml);
+    for (;;) {
+        VARNEX_TRY_ASSIGN(const xml::Event event, reader.next());
+        if (event.kind == xml::EventKind::Eof) return invalid_input(std::string(missing_message));
+        if (event.kind != xml::EventKind::End || reader.depth() != 0) continue;
+        std::string out;
+        out.reserve(xml.size() + element.size());
+        out.append(xml.substr(0, event.offset)).append(element).append(xml.substr(event.offset));
+        return out;
+    }
+}
+
+Result<std::string> declaration(std::string_view name, std::string_view key, std::string_view value,
+                                std::string_view content_type) {
+    xml::Writer writer;
+    writer.element(name).attr(key, value).attr("ContentType", content_type).empty();
+    return writer.finish();
+}
+
+constexpr std::string_view kMissingTypesEnd = "[Content_Types].xml is missing </Types>";
+
+std::optional<std::string> unescaped_attribute(const xml::Event& event, std::string_view local_name) {
+    for (const xml::Attribute& attribute : event.attributes())
+        if (attribute.local_name() == local_name) return xml::unescape_attribute_value(attribute.raw_value);
+    return std::nullopt;
+}
+
+// What the content types already say about a new part.
+struct Declared {
+    bool part_override = false;                // an Override names the part, in any letter case
+    std::optional<std::string> extension_type;  // the type of the Default for its extension
+};
+
+Result<Declared> read_declarations(std::string_view content_types, std::string_view part_name,
+                                   std::string_view extension) {
+    const std::string wanted_part = ascii_lower(fmt::format("/{}", part_name));
     const std::string wanted_extension = ascii_lower(extension);
+    Declared declared;
+    bool default_seen = false;
     xml::Reader reader(content_types);
     for (;;) {
         VARNEX_TRY_ASSIGN(const xml::Event event, reader.next());
-        if (event.kind == xml::EventKind::Eof) break;
-        if (!event.is_start_like() || event.local_name() != "Default") continue;
-        const auto declared = xml::raw_attribute(event, "Extension");
-        if (!declared) continue;
-        const auto unescaped = xml::unescape_attribute_value(*declared);
-        if (!unescaped || ascii_lower(*unescaped) != wanted_extension) continue;
-        const auto declared_type = xml::raw_attribute(event, "ContentType");
-        const auto type = declared_type ? xml::unescape_attribute_value(*declared_type) : std::nullopt;
-        if (type && ascii_lower(*type) == ascii_lower(content_type)) return std::string(content_types);
-        return declare_part_override(content_types, fmt::format("/{}", part_name), content_type);
+        if (event.kind == xml::EventKind::Eof) return declared;
+        if (!event.is_start_like()) continue;
+        if (event.local_name() == "Override") {
+            const auto name = unescaped_attribute(event, "PartName");
+            if (name && ascii_lower(*name) == wanted_part) declared.part_override = true;
+        } else if (event.local_name() == "Default" && !default_seen && !extension.empty()) {
+            const auto declared_extension = unescaped_attribute(event, "Extension");
+            if (declared_extension && ascii_lower(*declared_extension) == wanted_extension) {
+                default_seen = true;
+                declared.extension_type = unescaped_attribute(event, "ContentType").value_or("");
+            }
+        }
     }
-    return ensure_default_content_type(content_types, extension, content_type);
+}
+
+Result<std::string> declare_override(std::string_view content_types, std::string_view part_name,
+                                     std::string_view content_type, bool existing) {
+    const std::string name = fmt::format("/{}", part_name);
+    // An Override that already names the part is given the type rather than joined by another.
+    if (existing) return declare_part_override(content_types, name, content_type);
+    VARNEX_TRY_ASSIGN(const std::string element, declaration("Override", "PartName", name, content_type));
+    return insert_before_root_end(content_types, element, kMissingTypesEnd);
+}
+
+}  // namespace
+
+Result<std::string> declare_content_type(std::string_view content_types, std::string_view part_name,
+                                         std::string_view extension, std::string_view content_type) {
+    VARNEX_TRY_ASSIGN(const Declared declared, read_declarations(content_types, part_name, extension));
+    if (declared.part_override) return declare_override(content_types, part_name, content_type, true);
+    if (declared.extension_type) {
+        if (ascii_lower(*declared.extension_type) == ascii_lower(content_type)) return std::string(content_types);
+        return declare_override(content_types, part_name, content_type, false);
+    }
+    VARNEX_TRY_ASSIGN(const std::string element, declaration("Default", "Extension", extension, content_type));
+    return insert_before_root_end(content_types, element, kMissingTypesEnd);
+}
+
+Result<std::string> add_relationship_element(std::string_view relationships_xml, std::string_view id,
+                                             std::string_view type, std::string_view target) {
+    VARNEX_TRY_ASSIGN(const std::string element, relationship_element(id, type, target));
+    return insert_before_root_end(relationships_xml, element, "relationships part is missing </Relationships>");
+}
+
+Result<std::string> declare_part_content_type(std::string_view content_types, std::string_view part_name,
+                                              std::string_view content_type) {
+    VARNEX_TRY_ASSIGN(const Declared declared, read_declarations(content_types, part_name, {}));
+    return declare_override(content_types, part_name, content_type, declared.part_override);
 }
 
 Result<std::string> with_relationships_prefix(std::string slide_xml) {
@@ -83,7 +161,7 @@ Result<std::string> SlidePartsEdit::new_part_name(std::string_view first_name) {
 
 Result<std::string> SlidePartsEdit::add_relationship(std::string_view type, std::string_view target) {
     VARNEX_TRY_ASSIGN(std::string id, allocate_relationship_id(rels_xml_));
-    VARNEX_TRY_ASSIGN(rels_xml_, varnex::add_relationship(rels_xml_, id, type, target));
+    VARNEX_TRY_ASSIGN(rels_xml_, add_relationship_element(rels_xml_, id, type, target));
     return id;
 }
 
@@ -93,7 +171,7 @@ Status SlidePartsEdit::declare(std::string_view part_name, std::string_view exte
 }
 
 Status SlidePartsEdit::declare_override(std::string_view part_name, std::string_view content_type) {
-    VARNEX_TRY_ASSIGN(content_types_, declare_part_override(content_types_, fmt::format("/{}", part_name), content_type));
+    VARNEX_TRY_ASSIGN(content_types_, declare_part_content_type(content_types_, part_name, content_type));
     return {};
 }
 

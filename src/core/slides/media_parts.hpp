@@ -32,11 +32,21 @@ Result<std::string> read_file_to_embed(const std::string& path);
 // cannot be opened (encrypted, unknown method).
 Result<std::optional<std::string>> read_existing_part_text(Package& package, std::string_view name);
 
-// Content types with `part_name` (no leading slash) covered as `content_type`: a Default for the
-// extension when none declares it in any letter case, nothing when one declares this type, an
-// Override for the part when it declares another.
+// Content types with the new part `part_name` (no leading slash) covered as `content_type`: a
+// Default for the extension when none declares it in any letter case, nothing when one declares
+// this type, an Override for the part when it declares another. An Override that already names
+// the part (left behind by a part since removed) is given the type. New elements go before the
+// root's end tag as the events find it; invalid input "[Content_Types].xml is missing </Types>".
 Result<std::string> declare_content_type(std::string_view content_types, std::string_view part_name,
                                          std::string_view extension, std::string_view content_type);
+// The same with an Override for the part whatever the Defaults say.
+Result<std::string> declare_part_content_type(std::string_view content_types, std::string_view part_name,
+                                              std::string_view content_type);
+
+// The relationships with a Relationship element (values escaped) before the root's end tag as the
+// events find it; invalid input "relationships part is missing </Relationships>".
+Result<std::string> add_relationship_element(std::string_view relationships_xml, std::string_view id,
+                                             std::string_view type, std::string_view target);
 
 // The slide root with xmlns:r declared when its start tag lacks the declaration.
 Result<std::string> with_relationships_prefix(std::string slide_xml);
@@ -50,7 +60,8 @@ public:
 
     // The first free name folder/stem{N}.ext for `first_name` = folder/stem1.ext, now taken.
     Result<std::string> new_part_name(std::string_view first_name);
-    // A new relationship of the slide; returns its id.
+    // A new relationship of the slide, before the root's end tag as the events find it; returns
+    // its id.
     Result<std::string> add_relationship(std::string_view type, std::string_view target);
     // The slide's relationships as they stand.
     const std::string& relationships_xml() const { return rels_xml_; }
