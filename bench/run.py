@@ -271,6 +271,57 @@ def add_shape_python_pptx(path: str):
     return run
 
 
+def picture_file(px: int = 200) -> str:
+    """A noise PNG unlike every picture of the decks (a new media part for both tools)."""
+    path = OUT / f"picture-{px}.png"
+    if not path.exists():
+        from PIL import Image
+        rng = __import__("random").Random(23)
+        Image.frombytes("RGB", (px, px), rng.randbytes(px * px * 3)).save(path, "PNG")
+    return str(path)
+
+
+def add_picture_varnex(path: str):
+    import varnex_native
+    target, picture = str(OUT / "picture.varnex.pptx"), picture_file()
+    return lambda: varnex_native.add_slide_image_json(path, target, TEXT_SLIDE, picture, 914400, 914400, 1828800,
+                                                      1828800)
+
+
+def add_picture_python_pptx(path: str):
+    from pptx import Presentation
+    target, picture = str(OUT / "picture.python-pptx.pptx"), picture_file()
+
+    def run():
+        deck = Presentation(path)
+        deck.slides[TEXT_SLIDE].shapes.add_picture(picture, 914400, 914400, 1828800, 1828800)
+        deck.save(target)
+    return run
+
+
+TABLE_CELLS = [[row, col, f"r{row}c{col} & total"] for row in range(10) for col in range(10)]
+
+
+def add_table_varnex(path: str):
+    import varnex_native
+    target, cells = str(OUT / "table.varnex.pptx"), json.dumps(TABLE_CELLS)
+    return lambda: varnex_native.add_slide_table_with_cell_texts_json(path, target, TEXT_SLIDE, 10, 10, 914400,
+                                                                      914400, 7315200, 3657600, cells)
+
+
+def add_table_python_pptx(path: str):
+    from pptx import Presentation
+    target = str(OUT / "table.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        table = deck.slides[TEXT_SLIDE].shapes.add_table(10, 10, 914400, 914400, 7315200, 3657600).table
+        for row, col, text in TABLE_CELLS:
+            table.cell(row, col).text = text
+        deck.save(target)
+    return run
+
+
 def slide_xml_file(path: Path, megabytes: int = 24) -> Path:
     """One slide XML text of DrawingML shapes with formatted text, a table and a group."""
     if path.exists():
@@ -484,6 +535,13 @@ WORKLOADS = {
                      {"varnex": delete_slide_varnex, "python-pptx": delete_slide_python_pptx, "cp": copy_file}),
     "delete_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
                               {"varnex": delete_slide_varnex, "cp": copy_file}),
+    # The new picture's size matches no stored one, so the identical-image search hashes nothing.
+    "add_picture_one_slide": (lambda: text_deck(OUT / "text.pptx"),
+                              {"varnex": add_picture_varnex, "python-pptx": add_picture_python_pptx,
+                               "cp": copy_file}),
+    "add_table_10x10_one_slide": (lambda: text_deck(OUT / "text.pptx"),
+                                  {"varnex": add_table_varnex, "python-pptx": add_table_python_pptx,
+                                   "cp": copy_file}),
     "workbook_update_100_cells": (lambda: workbook_file(OUT / "workbook-10k-rows.xlsx"),
                                   {"varnex": workbook_varnex, "openpyxl": workbook_openpyxl, "cp": copy_file}),
 }

@@ -3,6 +3,7 @@
 #include "package/package_io.hpp"
 #include "registration.hpp"
 #include "inspect/summary_package_extract.hpp"
+#include "shapes/tables.hpp"
 #include "slides/slide_add.hpp"
 #include "slides/slide_delete.hpp"
 #include "slides/slide_duplicate.hpp"
@@ -63,6 +64,12 @@ bool register_native_core(PyObject* module) {
            register_function<&replace_table_cell_text>(
                module, "replace_table_cell_text_json",
                {"input", "output", "slide_index", "table_index", "row_index", "col_index", "replacement"}) &&
+           register_function<at_target<TargetKind::Slide, &add_table>>(
+               module, "add_slide_table_json",
+               {"input", "output", "slide_index", "rows", "cols", "x_emu", "y_emu", "cx_emu", "cy_emu"}) &&
+           register_function<at_target<TargetKind::Slide, &add_table_with_cell_texts>>(
+               module, "add_slide_table_with_cell_texts_json",
+               {"input", "output", "slide_index", "rows", "cols", "x_emu", "y_emu", "cx_emu", "cy_emu", "cell_texts_json"}) &&
            register_function<&update_workbook_cells>(module, "update_workbook_cells", {"xlsx", "sheet_name", "cells_json"});
 }
 

@@ -84,6 +84,16 @@ def replace_table_cell_text_json(input: str, output: str, slide_index: int, tabl
     """Set the text of one table cell; returns a TableCellReplacementSummary (path, slide_index,
     table_index, row_index, col_index, replacements, part_count, has_vba)."""
 
+def add_slide_table_json(input: str, output: str, slide_index: int, rows: int, cols: int, x_emu: int, y_emu: int,
+                         cx_emu: int, cy_emu: int) -> str:
+    """Add a table of empty cells to a slide; returns a TableAddSummary (path, slide_index,
+    slide_part, table_index, shape_id, rows, cols, part_count, has_vba)."""
+
+def add_slide_table_with_cell_texts_json(input: str, output: str, slide_index: int, rows: int, cols: int, x_emu: int,
+                                         y_emu: int, cx_emu: int, cy_emu: int, cell_texts_json: str) -> str:
+    """Add a table with text in the cells of a JSON list of [row, col, text]; returns a
+    TableAddSummary."""
+
 def add_slide_placeholder_shape_json(input: str, output: str, slide_index: int, placeholder_type: str,
                                      placeholder_orient: str, placeholder_size: str | None,
                                      placeholder_idx: str | None) -> str:
@@ -107,6 +117,76 @@ def update_workbook_cells(xlsx: bytes, sheet_name: str, cells_json: str) -> byte
 # slide's shape tree, a top-level group (`group_index` counts top-level groups), a group nested
 # in it or one level deeper (`nested_group_child_index`, `deeper_group_child_index` count all
 # child shapes), or a new group created in a top-level group (`..._in_new_group_...`). ----
+
+def replace_slide_image_json(input: str, output: str, relationship_id: str, image_path: str) -> str:
+    """Replace the image behind an image relationship id on every slide; returns an
+    ImageReplacementSummary (path, relationship_id, replacements, replaced_parts, part_count, has_vba)."""
+
+def replace_slide_image_at_index_json(input: str, output: str, slide_index: int, relationship_id: str,
+                                      image_path: str) -> str:
+    """Replace the image behind an image relationship id on one slide; returns an ImageReplacementSummary."""
+
+def add_slide_image_json(input: str, output: str, slide_index: int, image_path: str, x_emu: int, y_emu: int,
+                         cx_emu: int, cy_emu: int) -> str:
+    """Add a picture to a slide; returns an ImageAddSummary (path, slide_index, slide_part,
+    relationship_id, image_part, shape_id, part_count, has_vba)."""
+
+def add_slide_group_image_json(input: str, output: str, slide_index: int, group_index: int, image_path: str,
+                               x_emu: int, y_emu: int, cx_emu: int, cy_emu: int) -> str:
+    """Add a picture to a top-level group; returns an ImageAddSummary."""
+
+def add_slide_nested_group_image_json(input: str, output: str, slide_index: int, group_index: int,
+                                      nested_group_child_index: int, image_path: str, x_emu: int, y_emu: int,
+                                      cx_emu: int, cy_emu: int) -> str:
+    """Add a picture to a nested group; returns an ImageAddSummary."""
+
+def add_slide_deeper_nested_group_image_json(input: str, output: str, slide_index: int, group_index: int,
+                                             nested_group_child_index: int, deeper_group_child_index: int,
+                                             image_path: str, x_emu: int, y_emu: int, cx_emu: int,
+                                             cy_emu: int) -> str:
+    """Add a picture to a group nested one level deeper; returns an ImageAddSummary."""
+
+def add_slide_nested_group_image_in_new_group_json(input: str, output: str, slide_index: int, group_index: int,
+                                                   image_path: str, x_emu: int, y_emu: int, cx_emu: int,
+                                                   cy_emu: int) -> str:
+    """Add a picture inside a new group made in a top-level group; returns an ImageAddSummary."""
+
+def add_slide_movie_json(input: str, output: str, slide_index: int, movie_path: str, poster_frame_path: str,
+                         x_emu: int, y_emu: int, cx_emu: int, cy_emu: int, mime_type: str) -> str:
+    """Add a movie with its poster image to a slide; returns a MovieAddSummary (path, slide_index,
+    slide_part, media_relationship_id, video_relationship_id, poster_relationship_id, media_part,
+    poster_part, shape_id, part_count, has_vba)."""
+
+def add_slide_ole_object_json(input: str, output: str, slide_index: int, object_path: str, prog_id: str, x_emu: int,
+                              y_emu: int, cx_emu: int, cy_emu: int, icon_path: str | None, icon_cx_emu: int,
+                              icon_cy_emu: int) -> str:
+    """Embed a file as an OLE object shown as an icon; returns an OleObjectAddSummary (path,
+    slide_index, slide_part, ole_relationship_id, icon_relationship_id, ole_part, icon_part,
+    shape_id, part_count, has_vba)."""
+
+def add_slide_group_ole_object_json(input: str, output: str, slide_index: int, group_index: int, object_path: str,
+                                    prog_id: str, x_emu: int, y_emu: int, cx_emu: int, cy_emu: int,
+                                    icon_path: str | None, icon_cx_emu: int, icon_cy_emu: int) -> str:
+    """Embed an OLE object in a top-level group; returns an OleObjectAddSummary."""
+
+def add_slide_nested_group_ole_object_json(input: str, output: str, slide_index: int, group_index: int,
+                                           nested_group_child_index: int, object_path: str, prog_id: str,
+                                           x_emu: int, y_emu: int, cx_emu: int, cy_emu: int,
+                                           icon_path: str | None, icon_cx_emu: int, icon_cy_emu: int) -> str:
+    """Embed an OLE object in a nested group; returns an OleObjectAddSummary."""
+
+def add_slide_deeper_nested_group_ole_object_json(input: str, output: str, slide_index: int, group_index: int,
+                                                  nested_group_child_index: int, deeper_group_child_index: int,
+                                                  object_path: str, prog_id: str, x_emu: int, y_emu: int,
+                                                  cx_emu: int, cy_emu: int, icon_path: str | None,
+                                                  icon_cx_emu: int, icon_cy_emu: int) -> str:
+    """Embed an OLE object in a group nested one level deeper; returns an OleObjectAddSummary."""
+
+def add_slide_nested_group_ole_object_in_new_group_json(input: str, output: str, slide_index: int, group_index: int,
+                                                        object_path: str, prog_id: str, x_emu: int, y_emu: int,
+                                                        cx_emu: int, cy_emu: int, icon_path: str | None,
+                                                        icon_cx_emu: int, icon_cy_emu: int) -> str:
+    """Embed an OLE object inside a new group made in a top-level group; returns an OleObjectAddSummary."""
 
 def add_slide_auto_shape_json(input: str, output: str, slide_index: int, preset_geometry: str, x_emu: int, y_emu: int,
                               cx_emu: int, cy_emu: int) -> str:

@@ -7,8 +7,10 @@ by zipfile and python-pptx."""
 from __future__ import annotations
 
 import json
+import tempfile
 import zipfile
 from dataclasses import dataclass, field
+from pathlib import Path
 from typing import Callable
 
 import pytest
@@ -17,6 +19,15 @@ from package_factory import assert_readable, raw_members
 import varnex_native as vn
 
 SLIDE1 = "ppt/slides/slide1.xml"
+# What an addition that stores parts of its own rewrites besides the slide.
+WITH_PARTS = {SLIDE1, "ppt/slides/_rels/slide1.xml.rels", "[Content_Types].xml"}
+# Files the additions embed.
+FILES = Path(tempfile.mkdtemp(prefix="varnex-every-edit-"))
+IMAGE = FILES / "picture.png"
+IMAGE.write_bytes(bytes.fromhex("89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b55"
+                                "0000000a4944415478da63f80f00010101001cb08c990000000049454e44ae426082"))
+MOVIE = FILES / "clip.mp4"
+MOVIE.write_bytes(b"\x00\x00\x00\x18ftypmp42")
 
 
 @dataclass
@@ -47,6 +58,35 @@ EDITS = [
     Edit(vn.set_slide_shape_text_at_index_json, lambda i: (i, 0, "x\ny")),
     Edit(vn.set_slide_shape_paragraph_text_at_index_json, lambda i: (i, 1, 0, "x")),
     Edit(vn.replace_table_cell_text_json, lambda i: (i, 0, 1, 1, "x")),
+    Edit(vn.add_slide_table_json, lambda i: (i, 2, 2, 0, 0, 100, 100)),
+    Edit(vn.add_slide_table_with_cell_texts_json, lambda i: (i, 2, 2, 0, 0, 100, 100, '[[0, 0, "x"]]')),
+    Edit(vn.replace_slide_image_json, lambda i: ("rId2", str(IMAGE)), rewritten=None, malformed=None, indexed=False),
+    Edit(vn.replace_slide_image_at_index_json, lambda i: (i, "rId2", str(IMAGE)), rewritten=None, malformed=None,
+         indexed=False),
+    Edit(vn.add_slide_image_json, lambda i: (i, str(IMAGE), 0, 0, 10, 10), rewritten=WITH_PARTS),
+    # Group targets read the slide only up to the end of their group, before the broken end tag.
+    Edit(vn.add_slide_group_image_json, lambda i: (i, 0, str(IMAGE), 0, 0, 10, 10), rewritten=WITH_PARTS,
+         malformed=None),
+    Edit(vn.add_slide_nested_group_image_json, lambda i: (i, 0, 1, str(IMAGE), 0, 0, 10, 10), rewritten=WITH_PARTS,
+         malformed=None),
+    Edit(vn.add_slide_deeper_nested_group_image_json, lambda i: (i, 0, 1, 1, str(IMAGE), 0, 0, 10, 10),
+         rewritten=WITH_PARTS, malformed=None),
+    Edit(vn.add_slide_nested_group_image_in_new_group_json, lambda i: (i, 0, str(IMAGE), 0, 0, 10, 10),
+         rewritten=WITH_PARTS, malformed=None),
+    Edit(vn.add_slide_movie_json, lambda i: (i, str(MOVIE), str(IMAGE), 0, 0, 10, 10, "video/mp4"),
+         rewritten=WITH_PARTS),
+    Edit(vn.add_slide_ole_object_json, lambda i: (i, str(MOVIE), "Package", 0, 0, 10, 10, None, 5, 5),
+         rewritten=WITH_PARTS),
+    Edit(vn.add_slide_group_ole_object_json, lambda i: (i, 0, str(MOVIE), "Package", 0, 0, 10, 10, None, 5, 5),
+         rewritten=WITH_PARTS, malformed=None),
+    Edit(vn.add_slide_nested_group_ole_object_json,
+         lambda i: (i, 0, 1, str(MOVIE), "Package", 0, 0, 10, 10, str(IMAGE), 5, 5), rewritten=WITH_PARTS,
+         malformed=None),
+    Edit(vn.add_slide_deeper_nested_group_ole_object_json,
+         lambda i: (i, 0, 1, 1, str(MOVIE), "Package", 0, 0, 10, 10, None, 5, 5), rewritten=WITH_PARTS,
+         malformed=None),
+    Edit(vn.add_slide_nested_group_ole_object_in_new_group_json,
+         lambda i: (i, 0, str(MOVIE), "Package", 0, 0, 10, 10, None, 5, 5), rewritten=WITH_PARTS, malformed=None),
     Edit(vn.add_slide_placeholder_shape_json, lambda i: (i, "ftr", "horz", None, "11"),
          malformed="invalid input: "),
     Edit(vn.add_slide_placeholder_shapes_json,
@@ -82,6 +122,12 @@ def deck(tmp_path_factory):
         page.placeholders[1].text = f"Body {number}"
         grid = page.shapes.add_table(2, 2, Inches(1), Inches(4), Inches(4), Inches(1)).table
         grid.cell(0, 0).text = "cell"
+        # a group holding a nested group holding a deeper group, for the group targets
+        outer = page.shapes.add_group_shape()
+        outer.shapes.add_textbox(Inches(1), Inches(1), Inches(1), Inches(1))
+        nested = outer.shapes.add_group_shape()
+        nested.shapes.add_textbox(Inches(2), Inches(1), Inches(1), Inches(1))
+        nested.shapes.add_group_shape().shapes.add_textbox(Inches(3), Inches(1), Inches(1), Inches(1))
     presentation.save(str(path))
     return path
 
