@@ -9,6 +9,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/json_input.hpp"
 #include "base/json_text.hpp"
 
 namespace varnex::py {
@@ -98,6 +101,15 @@ bool convert(PyObject* object, std::optional<T>& out) {
     return true;
 }
 
+// A JSON text argument that carries records: its record type has a
+// `json::InputStatus parse_json_argument(std::string_view text, Record& out)`, found with the
+// type. It is converted as text together with the other arguments and parsed once all of them
+// are converted; a refused text raises RuntimeError with the reader's message alone.
+template <class T>
+concept JsonRecordArgument = requires(std::string_view text, T& record) {
+    { parse_json_argument(text, record) } -> std::same_as<json::InputStatus>;
+};
+
 // ---- result conversion ----
 
 PyObject* to_python(const JsonText& result);
@@ -162,7 +174,9 @@ struct Binding {
             PyObject* bound[arity > 0 ? arity : 1] = {};
             if (!bind_arguments(spec, args, nargs, kwnames, bound)) return nullptr;
             typename Traits::arguments values;
-            if (!convert_all(bound, values, std::make_index_sequence<arity>{})) return nullptr;
+            JsonTexts json_texts{};
+            if (!convert_all(bound, values, json_texts, std::make_index_sequence<arity>{})) return nullptr;
+            if (!parse_all(values, json_texts, std::make_index_sequence<arity>{})) return nullptr;
             return to_python(std::apply(CoreFunction, values));
         } catch (const std::exception& failure) {
             raise_internal_failure(failure.what());
@@ -172,16 +186,40 @@ struct Binding {
         return nullptr;
     }
 
+    // The texts of the JSON record arguments, between their conversion and their parsing.
+    using JsonTexts = std::array<std::string_view, (arity > 0 ? arity : 1)>;
+
     template <std::size_t... I>
-    static bool convert_all(PyObject** bound, typename Traits::arguments& values, std::index_sequence<I...>) {
-        return (convert_one(bound[I], std::get<I>(values), spec.params[I].name) && ...);
+    static bool convert_all(PyObject** bound, typename Traits::arguments& values, JsonTexts& json_texts,
+                            std::index_sequence<I...>) {
+        return (convert_one(bound[I], std::get<I>(values), json_texts[I], spec.params[I].name) && ...);
     }
 
     template <class T>
-    static bool convert_one(PyObject* object, T& value, const char* name) {
-        if (convert(object, value)) return true;
+    static bool convert_one(PyObject* object, T& value, std::string_view& json_text, const char* name) {
+        bool converted;
+        if constexpr (JsonRecordArgument<T>) converted = convert(object, json_text);
+        else converted = convert(object, value);
+        if (converted) return true;
         add_processing_note(name);
         return false;
+    }
+
+    template <std::size_t... I>
+    static bool parse_all(typename Traits::arguments& values, const JsonTexts& json_texts, std::index_sequence<I...>) {
+        return (parse_one(std::get<I>(values), json_texts[I]) && ...);
+    }
+
+    template <class T>
+    static bool parse_one(T& value, std::string_view json_text) {
+        if constexpr (JsonRecordArgument<T>) {
+            const json::InputStatus parsed = parse_json_argument(json_text, value);
+            if (!parsed) {
+                PyErr_SetString(PyExc_RuntimeError, parsed.error().message.c_str());
+                return false;
+            }
+        }
+        return true;
     }
 };
 

@@ -2,6 +2,7 @@
 // the edit batch), registered after the four other units.
 #include <exception>
 
+#include "batch/edit_batch.hpp"
 #include "call_frame.hpp"
 #include "registration.hpp"
 
@@ -9,7 +10,9 @@ namespace varnex::py {
 
 namespace {
 
-bool register_module_root(PyObject*) { return true; }
+bool register_module_root(PyObject* module) {
+    return register_function<&apply_edit_batch>(module, "apply_edit_batch_json", {"input", "output", "edits_json"});
+}
 
 bool register_all(PyObject* module) {
     return register_native_core(module) && register_native_media(module) && register_native_shapes(module) &&

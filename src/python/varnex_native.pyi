@@ -51,3 +51,7 @@ def replace_table_cell_text_json(input: str, output: str, slide_index: int, tabl
                                  col_index: int, replacement: str) -> str:
     """Set the text of one table cell; returns a TableCellReplacementSummary (path, slide_index,
     table_index, row_index, col_index, replacements, part_count, has_vba)."""
+
+def apply_edit_batch_json(input: str, output: str, edits_json: str) -> str:
+    """Apply a JSON array of typed edit operations slide by slide in one pass; returns an
+    EditBatchSummary (path, edits, replacements, part_count, has_vba)."""

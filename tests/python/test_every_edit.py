@@ -46,6 +46,10 @@ EDITS = [
     Edit(vn.set_slide_shape_text_at_index_json, lambda i: (i, 0, "x\ny")),
     Edit(vn.set_slide_shape_paragraph_text_at_index_json, lambda i: (i, 1, 0, "x")),
     Edit(vn.replace_table_cell_text_json, lambda i: (i, 0, 1, 1, "x")),
+    Edit(vn.apply_edit_batch_json, lambda i: (json.dumps([
+        {"type": "set_shape_text", "slide_index": i, "shape_index": 0, "replacement": "x"},
+        {"type": "set_shape_geometry", "slide_index": i, "shape_index": 1, "x_emu": 1, "y_emu": 2, "cx_emu": 3,
+         "cy_emu": 4}]),)),
 ]
 
 
