@@ -132,10 +132,9 @@ public:
     // A nested record: an object of its fields, or an array of them in order.
     template <FieldRecord R>
     InputStatus read(const InputValue& value, R& out) const {
-        const std::string expecting = fmt::format("struct {}", R::record_name);
         if (value.kind != Kind::Object && value.kind != Kind::Array)
-            return fail(document_.unexpected(value, expecting));
-        return read_fields(value, value.kind == Kind::Array ? 0 : kObject, out, expecting);
+            return fail(document_.unexpected(value, fmt::format("struct {}", R::record_name)));
+        return read_fields(value, value.kind == Kind::Array ? 0 : kObject, out, RecordName{{}, R::record_name});
     }
     // A union tagged by one of its keys: an object holding the tag and the fields of the
     // alternative it names, or an array of the tag followed by those fields in order.
@@ -154,17 +153,16 @@ public:
         }
         if (tag == nullptr) return fail(document_.error_at(value, fmt::format("missing field `{}`", Union::tag_key)));
         if (tag->kind != Kind::String) return fail(document_.unexpected(*tag, "variant identifier"));
-        InputStatus status = fail(document_.error_at(
-            *tag, fmt::format("unknown variant `{}`, expected one of {}", tag->text,
-                              tag_list(static_cast<const std::variant<A...>*>(nullptr)))));
+        InputStatus status;
         const auto try_alternative = [&]<class Alternative>(Alternative*) {
             if (tag->text != Alternative::names.tag) return false;
             status = read_fields(value, first_field, out.template emplace<Alternative>(),
-                                 fmt::format("struct variant {}::{}", Union::name, Alternative::names.name));
+                                 RecordName{Union::name, Alternative::names.name});
             return true;
         };
-        (try_alternative(static_cast<A*>(nullptr)) || ...);
-        return status;
+        if ((try_alternative(static_cast<A*>(nullptr)) || ...)) return status;
+        return fail(document_.error_at(*tag, fmt::format("unknown variant `{}`, expected one of {}", tag->text,
+                                                         tag_list(static_cast<const std::variant<A...>*>(nullptr)))));
     }
 
 private:
@@ -184,9 +182,21 @@ private:
 
     // The fields of `record` from the members of the object `container` (first_field kObject)
     // or from its items starting at `first_field`.
+    // A record as messages name it: "struct variant EditOperation::SetShapeText" for an
+    // alternative of a union, "struct ParagraphSpacingPatch" otherwise. Written out only for a
+    // message.
+    struct RecordName {
+        std::string_view union_name;
+        std::string_view name;
+        std::string text() const {
+            return union_name.empty() ? fmt::format("struct {}", name)
+                                      : fmt::format("struct variant {}::{}", union_name, name);
+        }
+    };
+
     template <class R>
     InputStatus read_fields(const InputValue& container, std::size_t first_field, R& record,
-                            std::string_view expecting) const {
+                            const RecordName& record_name) const {
         std::size_t field_count = 0;
         record.fields([&](std::string_view, auto&) { ++field_count; });
         const bool sequence = first_field != kObject;
@@ -198,7 +208,7 @@ private:
             if (sequence) {
                 if (first_field + read_count >= container.items.size()) {
                     error = document_.error_at(container, fmt::format("invalid length {}, expected {} with {} element{}",
-                                                                      read_count, expecting, field_count,
+                                                                      read_count, record_name.text(), field_count,
                                                                       field_count == 1 ? "" : "s"));
                     return;
                 }

@@ -112,6 +112,15 @@ Result<SlideRewrite> place_shape(std::string_view slide_xml, const SlideShapes& 
 
 }  // namespace
 
+Result<SlideRewrite> set_shape_element_geometry(std::string_view shape_xml, const ShapeGeometry& geometry,
+                                                bool declares_drawingml, std::string_view missing_transform) {
+    VARNEX_TRY_ASSIGN(SlideShapes map, read_slide_shapes(shape_xml, ShapeScope::Element));
+    map.root_declares_drawingml = declares_drawingml;
+    std::optional<std::size_t> target;
+    if (!map.top_level.empty()) target = map.top_level.front();
+    return place_shape(shape_xml, map, target, geometry, missing_transform);
+}
+
 Status check_geometry(const ShapeGeometry& geometry) {
     VARNEX_TRY(check_range("x_emu", geometry.x_emu, kMinCoordinate, kPositionRange));
     VARNEX_TRY(check_range("y_emu", geometry.y_emu, kMinCoordinate, kPositionRange));
@@ -125,7 +134,7 @@ Result<SlideRewrite> set_shape_geometry_at_index_in_slide(std::string_view slide
     VARNEX_TRY_ASSIGN(const SlideShapes map, read_slide_shapes(slide_xml));
     std::optional<std::size_t> target;
     if (shape_index < map.top_level.size()) target = map.top_level[shape_index];
-    return place_shape(slide_xml, map, target, geometry, "selected shape is missing transform");
+    return place_shape(slide_xml, map, target, geometry, kShapeMissingTransform);
 }
 
 Result<SlideRewrite> set_group_shape_child_geometry_in_slide(std::string_view slide_xml, std::uint64_t group_index,
@@ -136,7 +145,7 @@ Result<SlideRewrite> set_group_shape_child_geometry_in_slide(std::string_view sl
         const auto children = map.listed_children(*group);
         if (child_index < children.size()) target = children[child_index];
     }
-    return place_shape(slide_xml, map, target, geometry, "selected group child is missing transform");
+    return place_shape(slide_xml, map, target, geometry, kGroupChildMissingTransform);
 }
 
 }  // namespace varnex

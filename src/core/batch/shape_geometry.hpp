@@ -16,6 +16,9 @@ namespace varnex {
 inline constexpr std::int64_t kMinCoordinate = -27273042329600;
 inline constexpr std::int64_t kMaxCoordinate = 27273042316900;
 
+inline constexpr std::string_view kShapeMissingTransform = "selected shape is missing transform";
+inline constexpr std::string_view kGroupChildMissingTransform = "selected group child is missing transform";
+
 // Invalid input "{name} {value} is outside the DrawingML coordinate range
 // -27273042329600..27273042316900" (positions) or "... size range 0..27273042316900" (sizes),
 // for the first value of `geometry` outside its range.
@@ -38,5 +41,11 @@ Result<SlideRewrite> set_shape_geometry_at_index_in_slide(std::string_view slide
 // missing transform" where the top-level form says "selected shape".
 Result<SlideRewrite> set_group_shape_child_geometry_in_slide(std::string_view slide_xml, std::uint64_t group_index,
                                                              std::uint64_t child_index, const ShapeGeometry& geometry);
+
+// The geometry of one shape element of a slide, given as its own text (its start tag first), as
+// the two functions above give it to the shape they select; `declares_drawingml` tells whether
+// the slide's root binds `a`, and `missing_transform` is the message for a group without one.
+Result<SlideRewrite> set_shape_element_geometry(std::string_view shape_xml, const ShapeGeometry& geometry,
+                                                bool declares_drawingml, std::string_view missing_transform);
 
 }  // namespace varnex

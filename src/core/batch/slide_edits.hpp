@@ -30,12 +30,22 @@ struct SlideEditsResult {
     RelationshipIds released_relationship_ids;
 };
 
+// How the edits reach the slide; both give the same text and counts.
+enum class SlideEditMode {
+    // Each edit rewrites only the element it addresses, found once for all edits: the cost is
+    // one reading of the slide plus the elements edited, however many edits there are.
+    ElementWise,
+    // Each edit reads and rewrites the whole slide: the plain meaning of a batch.
+    WholeSlide,
+};
+
 // The slide's operations in batch order: deletions are collected and applied last, to the
 // edited text, so every address refers to the slide before the batch; consecutive table cell
-// replacements are applied in one pass (a later text for the same cell replacing the earlier);
-// every other edit goes through apply_to_slide. The count sums the edits' counts. Invalid input
+// replacements are applied together (a later text for the same cell replacing the earlier);
+// every other edit as apply_to_slide gives it. The count sums the edits' counts. Invalid input
 // "slide reorder reached the slide edit loop" for a reorder among them.
 Result<SlideEditsResult> apply_slide_edit_operations(std::string_view slide_xml,
-                                                     std::span<const EditOperation* const> operations);
+                                                     std::span<const EditOperation* const> operations,
+                                                     SlideEditMode mode = SlideEditMode::ElementWise);
 
 }  // namespace varnex

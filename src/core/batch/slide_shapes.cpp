@@ -53,9 +53,9 @@ std::optional<std::size_t> SlideShapes::top_level_group(std::uint64_t group_inde
     return std::nullopt;
 }
 
-Result<SlideShapes> read_slide_shapes(std::string_view slide_xml) {
+Result<SlideShapes> read_slide_shapes(std::string_view xml, ShapeScope scope) {
     SlideShapes map;
-    xml::Reader reader(slide_xml);
+    xml::Reader reader(xml);
     std::vector<OpenElement> open;
     bool root_seen = false;
     for (;;) {
@@ -79,7 +79,7 @@ Result<SlideShapes> read_slide_shapes(std::string_view slide_xml) {
         const std::string_view local = event.local_name();
         OpenElement element{.local_name = local,
                             .owner = parent ? parent->owner : std::nullopt,
-                            .in_tree = parent && parent->in_tree,
+                            .in_tree = parent ? parent->in_tree : scope == ShapeScope::Element,
                             .alternate = parent && parent->alternate};
         if (xml::is_shape_element_name(local) && element.in_tree) {
             const std::size_t index = map.shapes.size();

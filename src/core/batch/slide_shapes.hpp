@@ -60,7 +60,11 @@ struct SlideShapes {
     std::optional<std::size_t> top_level_group(std::uint64_t group_index) const;
 };
 
-// One pass over the slide's events. Xml error on malformed markup.
-Result<SlideShapes> read_slide_shapes(std::string_view slide_xml);
+// What the text read is: a slide, or one shape element of a slide (which is then its one
+// top-level shape).
+enum class ShapeScope { Slide, Element };
+
+// One pass over the events. Xml error on malformed markup.
+Result<SlideShapes> read_slide_shapes(std::string_view xml, ShapeScope scope = ShapeScope::Slide);
 
 }  // namespace varnex

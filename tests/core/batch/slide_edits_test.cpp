@@ -116,6 +116,58 @@ TEST(SlideEdits, EditsRunInBatchOrderEachOnTheTextBefore) {
     EXPECT_EQ(untouched->count, 0u);
 }
 
+TEST(SlideEdits, ElementByElementGivesWhatWholeSlidePassesGive) {
+    const std::string frame = "<a:xfrm><a:off x='1' y='2'/><a:ext cx='3' cy='4'/></a:xfrm>";
+    const auto shape = [&](std::string_view text) {
+        return "<p:sp><p:nvSpPr><p:cNvPr id='2' name='s'/></p:nvSpPr><p:spPr>" + frame +
+               "</p:spPr><p:txBody><a:bodyPr/><a:p><a:r><a:t>" + std::string(text) + "</a:t></a:r><a:r/></a:p></p:txBody></p:sp>";
+    };
+    const std::string group = "<p:grpSp><p:nvGrpSpPr><p:cNvPr id='5' name='g'/></p:nvGrpSpPr><p:grpSpPr>" + frame +
+                              "</p:grpSpPr>" + shape("g0") + shape("g1") + "</p:grpSp>";
+    const std::string grid = "<p:graphicFrame><p:nvGraphicFramePr/><p:xfrm><a:off x='1' y='2'/><a:ext cx='3' cy='4'/></p:xfrm>"
+                             "<a:graphic><a:graphicData><a:tbl><a:tr><a:tc><a:txBody><a:p><a:r><a:t>c</a:t></a:r></a:p>"
+                             "</a:txBody></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+    const std::string xml = "<p:sld xmlns:a='a' xmlns:p='p'><p:cSld><p:spTree>" + shape("a") + group + grid + shape("b") +
+                            "</p:spTree></p:cSld></p:sld>";
+    const auto text = [](std::uint64_t shape, std::string value) {
+        return EditOperation(SetShapeText{.shape_index = shape, .replacement = std::move(value)});
+    };
+    const auto run = [](std::uint64_t index, std::string value) {
+        return EditOperation(ReplaceTextRun{.run_index = index, .replacement = std::move(value)});
+    };
+    const auto move = [](std::uint64_t shape) {
+        return EditOperation(SetShapeGeometry{.shape_index = shape, .geometry = {9, 9, 9, 9}});
+    };
+    const auto move_child = [](std::uint64_t child) {
+        return EditOperation(SetGroupShapeChildGeometry{.child_index = child, .geometry = {8, 8, 8, 8}});
+    };
+    const auto cell = EditOperation(ReplaceTableCellText{.replacement = "C"});
+    const std::vector<std::vector<EditOperation>> sequences = {
+        {text(0, "x"), text(0, "y\nz"), SetParagraphText{.shape_index = 0, .paragraph_index = 1, .replacement = "p"}},
+        {text(1, "in group"), move(1), move_child(1), text(2, "g1")},           // a group around edited children
+        {move(1), text(2, "child of a moved group"), move_child(0)},             // an element inside an edited one
+        {text(0, "one\ntwo"), run(2, "after runs changed"), run(0, "r0"), run(1, "r1")},
+        {cell, move(2), cell, run(7, "in the table"), text(3, "last")},
+        {move(0), move(0), text(0, "same shape"), move(9), run(99, "nowhere")},
+    };
+    for (std::size_t n = 0; n < sequences.size(); ++n) {
+        std::vector<const EditOperation*> operations;
+        for (const auto& operation : sequences[n]) operations.push_back(&operation);
+        const auto element_wise = apply_slide_edit_operations(xml, operations);
+        const auto whole = apply_slide_edit_operations(xml, operations, SlideEditMode::WholeSlide);
+        ASSERT_TRUE(element_wise && whole) << n;
+        EXPECT_EQ(element_wise->xml, whole->xml) << n;
+        EXPECT_EQ(element_wise->count, whole->count) << n;
+        EXPECT_NE(element_wise->xml, xml) << n;
+    }
+    // A slide whose counted elements nest is edited whole, with the same result.
+    const std::string nested = slide(text_shape("<x/>").replace(text_shape("<x/>").find("<p:spPr/>"), 0, text_shape("in")));
+    const EditOperation set = text(1, "inner");
+    const std::vector<const EditOperation*> one = {&set};
+    EXPECT_EQ(apply_slide_edit_operations(nested, one)->xml,
+              apply_slide_edit_operations(nested, one, SlideEditMode::WholeSlide)->xml);
+}
+
 TEST(SlideEdits, PackageLevelOperationsNeverReachTheTransformers) {
     const std::string xml = slide(text_shape("A"));
     expect_error(apply(xml, {ReorderSlides{}}), ErrorKind::InvalidInput, "slide reorder reached the slide edit loop");
