@@ -310,3 +310,24 @@ def test_geometry_on_a_table_frame_and_an_index_past_the_end(tmp_path):
     assert result["replacements"] == 1
     assert_readable(target)
     assert '<p:xfrm><a:off x="1" y="2"/><a:ext cx="3" cy="4"/></p:xfrm>' in entry(target, "ppt/slides/slide1.xml").decode()
+
+
+def test_shape_indices_are_those_the_slide_summary_lists(tmp_path):
+    """An mc:AlternateContent block is not a listed shape: an index read from the summary moves and
+    deletes the shape the summary shows at that index."""
+    alternate = ('<mc:AlternateContent><mc:Choice Requires="p14">' + box(3, "choice") + "</mc:Choice>"
+                 "<mc:Fallback>" + box(4, "fallback") + "</mc:Fallback></mc:AlternateContent>")
+    source = package(tmp_path, [slide_xml(box(2, "first") + alternate + box(5, "after") + box(6, "last"))])
+    shapes = json.loads(vn.summarize_slide_at_index_json(str(source), 0))["shapes"]
+    index = [s["id"] for s in shapes].index("5")
+    target = tmp_path / "out.pptx"
+    batch(source, target, [
+        {"type": "set_shape_geometry", "slide_index": 0, "shape_index": index, "x_emu": 10, "y_emu": 20,
+         "cx_emu": 30, "cy_emu": 40},
+        {"type": "delete_shape", "slide_index": 0, "shape_index": index + 1},
+    ])
+    assert_readable(target)
+    after = json.loads(vn.summarize_slide_at_index_json(str(target), 0))["shapes"]
+    assert [s["id"] for s in after] == ["2", "5"]
+    assert after[1]["transform"] == {"x": 10, "y": 20, "cx": 30, "cy": 40}
+    assert "fallback" in entry(target, "ppt/slides/slide1.xml").decode()
