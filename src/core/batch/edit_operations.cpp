@@ -180,8 +180,6 @@ private:
         return found;
     }
 
-    // The fields of `record` from the members of the object `container` (first_field kObject)
-    // or from its items starting at `first_field`.
     // A record as messages name it: "struct variant EditOperation::SetShapeText" for an
     // alternative of a union, "struct ParagraphSpacingPatch" otherwise. Written out only for a
     // message.
@@ -194,6 +192,8 @@ private:
         }
     };
 
+    // The fields of `record` from the members of the object `container` (first_field kObject)
+    // or from its items starting at `first_field`.
     template <class R>
     InputStatus read_fields(const InputValue& container, std::size_t first_field, R& record,
                             const RecordName& record_name) const {
