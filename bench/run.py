@@ -44,9 +44,46 @@ def media_package(path: Path, entries: int = 400, media_bytes: int = 160_000, xm
     return path
 
 
-def text_deck(path: Path, slides: int = 300, image_px: int = 256) -> Path:
+def inflating_package(path: Path, inflated: int = 1 << 30) -> Path:
+    """A 1 MB package whose one media entry inflates to 1 GiB of zeros: what a reader must
+    stream rather than hold."""
+    if path.exists():
+        return path
+    path.parent.mkdir(parents=True, exist_ok=True)
+    zeros = bytes(1 << 20)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        archive.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types/>')
+        with archive.open("ppt/media/image1.png", "w") as entry:
+            for _ in range(inflated >> 20):
+                entry.write(zeros)
+    return path
+
+
+def paragraph_slide_package(path: Path, megabytes: int = 100) -> Path:
+    """A deck of one slide that is nothing but short paragraphs, 100 MB of them (300 KB
+    compressed): dense records for a summary, whose memory must stay a small multiple of the
+    slide besides its result."""
+    if path.exists():
+        return path
+    path.parent.mkdir(parents=True, exist_ok=True)
+    head = ('<p:sld xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:p="http://schemas.'
+            'openxmlformats.org/presentationml/2006/main"><p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id="2" '
+            'name="Text"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr><p:txBody><a:bodyPr/>')
+    paragraph = '<a:p><a:r><a:rPr lang="en-US"/><a:t>Paragraph text</a:t></a:r></a:p>'
+    block = (paragraph * 10_000).encode()
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        with archive.open("ppt/slides/slide1.xml", "w") as entry:
+            entry.write(head.encode())
+            for _ in range(megabytes * 1_000_000 // len(block)):
+                entry.write(block)
+            entry.write(b"</p:txBody></p:sp></p:spTree></p:cSld></p:sld>")
+    return path
+
+
+def text_deck(path: Path, slides: int = 300, image_px: int = 256, table: bool = False) -> Path:
     """A python-pptx deck: every slide has a title, a text box with a few paragraphs and its own
-    noise picture (incompressible, so the media dominates the package size)."""
+    noise picture (incompressible, so the media dominates the package size); with `table`, also a
+    small table."""
     if path.exists():
         return path
     from io import BytesIO
@@ -69,6 +106,11 @@ def text_deck(path: Path, slides: int = 300, image_px: int = 256) -> Path:
         Image.frombytes("RGB", (image_px, image_px), rng.randbytes(image_px * image_px * 3)).save(image, "PNG")
         image.seek(0)
         slide.shapes.add_picture(image, Inches(6), Inches(1.5), Inches(3), Inches(3))
+        if table:
+            cells = slide.shapes.add_table(3, 3, Inches(1), Inches(5), Inches(5), Inches(1.5)).table
+            for row in range(3):
+                for col in range(3):
+                    cells.cell(row, col).text = f"r{row}c{col} of {number}"
     deck.save(str(path))
     return path
 
@@ -209,6 +251,22 @@ def text_replace_python_pptx(slide_index):
     return factory
 
 
+def add_shape_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "shape.varnex.pptx")
+    return lambda: varnex_native.add_slide_auto_shape_with_text_json(
+        path, target, TEXT_SLIDE, "roundRect", 914400, 4572000, 2743200, 914400, "Added & checked")
+
+
+def add_shape_python_pptx(path: str):
+    from pptx import Presentation
+    from pptx.enum.shapes import MSO_SHAPE
+    target = str(OUT / "shape.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        shape = deck.slides[TEXT_SLIDE].shapes.add_shape(MSO_SHAPE.ROUNDED_RECTANGLE, 914400, 4572000, 2743200, 914400)
+        shape.text_frame.text = "Added & checked"
 BATCH_EDITS = 1000  # spread over the 300 slides of the text deck
 
 
@@ -321,24 +379,174 @@ def xml_events_expat(path: str):
     return lambda: xml.parsers.expat.ParserCreate().Parse(data, True)
 
 
+SLIDE_EDIT = 150  # the slide that the slide structure workloads duplicate or delete
+
+
+def add_slide_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "add.varnex.pptx")
+    return lambda: varnex_native.add_blank_slide_with_layout_json(path, target, 1)
+
+
+def add_slide_python_pptx(path: str):
+    from pptx import Presentation
+    target = str(OUT / "add.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        deck.slides.add_slide(deck.slide_layouts[1])
+        deck.save(target)
+    return run
+
+
+def duplicate_slide_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "duplicate.varnex.pptx")
+    return lambda: varnex_native.duplicate_slide_json(path, target, f"ppt/slides/slide{SLIDE_EDIT + 1}.xml")
+
+
+def duplicate_slide_python_pptx(path: str):
+    """The usual recipe: a new slide on the same layout, the source's shape elements deep-copied
+    into it, and the image relationships they use copied."""
+    import copy
+    from pptx import Presentation
+    target = str(OUT / "duplicate.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        source = deck.slides[SLIDE_EDIT]
+        slide = deck.slides.add_slide(source.slide_layout)
+        for shape in list(slide.shapes):
+            shape._element.getparent().remove(shape._element)
+        for shape in source.shapes:
+            slide.shapes._spTree.insert_element_before(copy.deepcopy(shape._element), "p:extLst")
+        for rel in source.part.rels.values():
+            if "image" in rel.reltype:
+                slide.part.rels._rels[rel.rId] = type(rel)(slide.part.partname.baseURI, rel.rId, rel.reltype,
+                                                           rel._target_mode, rel._target)
+        deck.save(target)
+    return run
+
+
+def delete_slide_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "delete.varnex.pptx")
+    return lambda: varnex_native.delete_slide_json(path, target, f"ppt/slides/slide{SLIDE_EDIT + 1}.xml")
+
+
+def delete_slide_python_pptx(path: str):
+    """The usual recipe: drop the slide's id from the list and its relationship, then save."""
+    from pptx import Presentation
+    target = str(OUT / "delete.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        slide_ids = deck.slides._sldIdLst
+        slide_id = slide_ids[SLIDE_EDIT]
+        deck.part.drop_rel(slide_id.rId)
+        slide_ids.remove(slide_id)
+        deck.save(target)
+    return run
+
+
+def workbook_file(path: Path, rows: int = 10_000) -> Path:
+    """A chart-style workbook from XlsxWriter: a header row, then a category name and four
+    values per row (strings in the shared strings), and a second sheet."""
+    if path.exists():
+        return path
+    import xlsxwriter
+    path.parent.mkdir(parents=True, exist_ok=True)
+    book = xlsxwriter.Workbook(str(path))
+    sheet = book.add_worksheet("Data")
+    sheet.write_row(0, 0, ["Category", "North", "South", "East", "West"])
+    for row in range(1, rows + 1):
+        sheet.write_row(row, 0, [f"Item {row % 997}", row * 1.5, row % 89, row / 7, -row])
+    book.add_worksheet("Notes").write("A1", "generated")
+    book.close()
+    return path
+
+
+def workbook_updates() -> list:
+    """100 cells over the whole sheet: numbers, existing and new strings, and new rows."""
+    cells = []
+    for i in range(1, 91):
+        row = i * 111
+        cells.append([f"B{row}", "n", f"{i}.25"] if i % 3 else [f"A{row}", "s", f"Item {i}" if i % 2 else f"New {i}"])
+    cells += [[f"{'ABCDE'[i % 5]}{10_010 + i}", "n", str(i)] for i in range(10)]
+    return cells
+
+
+def workbook_varnex(path: str):
+    import varnex_native
+    data = Path(path).read_bytes()
+    cells = json.dumps(workbook_updates())
+    # Untimed: every entry but the worksheet and the shared strings is a raw copy.
+    sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "python"))
+    from workbook_factory import changed_entries
+    assert changed_entries(data, varnex_native.update_workbook_cells(data, "Data", cells)) == {
+        "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}
+    return lambda: varnex_native.update_workbook_cells(data, "Data", cells)
+
+
+def workbook_openpyxl(path: str):
+    from io import BytesIO
+
+    import openpyxl
+    data = Path(path).read_bytes()
+    cells = workbook_updates()
+
+    def run():
+        book = openpyxl.load_workbook(BytesIO(data))
+        sheet = book["Data"]
+        for cell, kind, value in cells:
+            sheet[cell] = float(value) if kind == "n" else value
+        out = BytesIO()
+        book.save(out)
+        return out.getvalue()
+    return run
+
+
 # name -> (input builder, {tool: workload factory}); the first tool is varnex, compared to the rest.
 WORKLOADS = {
     "xml_events_roundtrip": (lambda: slide_xml_file(OUT / "slide-24mb.xml"),
                              {"varnex": xml_events_varnex, "expat": xml_events_expat}),
     "inspect_package": (lambda: media_package(OUT / "media.pptx"),
                         {"varnex": inspect_varnex, "zipfile+hashlib": inspect_zipfile, "cp": copy_file}),
+    # Peak memory must stay at a few MB whatever the entry sizes: digests stream.
+    "inspect_package_1gib_entry": (lambda: inflating_package(OUT / "inflating-1gib.pptx"),
+                                   {"varnex": inspect_varnex, "zipfile+hashlib": inspect_zipfile}),
     "summarize_presentation": (lambda: summary_deck(OUT / "summary_deck.pptx"),
                                {"varnex": summarize_varnex, "python-pptx": summarize_pptx,
                                 "python-pptx-text": summarize_pptx_text}),
+    "summarize_presentation_100mb_slide": (lambda: paragraph_slide_package(OUT / "paragraphs-100mb.pptx"),
+                                           {"varnex": summarize_varnex}),
     "text_replace_one_slide": (lambda: text_deck(OUT / "text.pptx"),
                                {"varnex": text_replace_varnex(TEXT_SLIDE),
                                 "python-pptx": text_replace_python_pptx(TEXT_SLIDE), "cp": copy_file}),
     # The same edit with four times the media: the peak memory must stay where it was.
     "text_replace_one_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
                                         {"varnex": text_replace_varnex(TEXT_SLIDE), "cp": copy_file}),
+    "add_auto_shape_one_slide": (lambda: text_deck(OUT / "text.pptx"),
+                                 {"varnex": add_shape_varnex, "python-pptx": add_shape_python_pptx, "cp": copy_file}),
+    # The same addition with four times the media: the peak memory must stay where it was.
+    "add_auto_shape_one_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
+                                          {"varnex": add_shape_varnex, "cp": copy_file}),
     "text_replace_all_slides": (lambda: text_deck(OUT / "text.pptx"),
                                 {"varnex": text_replace_varnex(None),
                                  "python-pptx": text_replace_python_pptx(None), "cp": copy_file}),
+    "add_blank_slide": (lambda: text_deck(OUT / "text.pptx"),
+                        {"varnex": add_slide_varnex, "python-pptx": add_slide_python_pptx, "cp": copy_file}),
+    "add_blank_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
+                                 {"varnex": add_slide_varnex, "cp": copy_file}),
+    "duplicate_slide": (lambda: text_deck(OUT / "text-table.pptx", table=True),
+                        {"varnex": duplicate_slide_varnex, "python-pptx": duplicate_slide_python_pptx,
+                         "cp": copy_file}),
+    "delete_slide": (lambda: text_deck(OUT / "text.pptx"),
+                     {"varnex": delete_slide_varnex, "python-pptx": delete_slide_python_pptx, "cp": copy_file}),
+    "delete_slide_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
+                              {"varnex": delete_slide_varnex, "cp": copy_file}),
+    "workbook_update_100_cells": (lambda: workbook_file(OUT / "workbook-10k-rows.xlsx"),
+                                  {"varnex": workbook_varnex, "openpyxl": workbook_openpyxl, "cp": copy_file}),
     "edit_batch_1000_edits": (lambda: text_deck(OUT / "text.pptx"),
                               {"varnex": edit_batch_varnex(BATCH_EDITS), "python-pptx": edit_batch_python_pptx,
                                "cp": copy_file}),

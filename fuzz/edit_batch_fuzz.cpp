@@ -17,8 +17,8 @@
 
 #include "batch/edit_operations.hpp"
 #include "batch/slide_edits.hpp"
-#include "batch/slide_reorder.hpp"
 #include "fuzz_check.hpp"
+#include "slides/slide_list.hpp"
 #include "xml/xml_events.hpp"
 
 using namespace varnex;
@@ -40,7 +40,7 @@ void apply_batch(const std::vector<EditOperation>& operations, std::string_view 
     std::vector<const EditOperation*> slide_operations;
     for (const EditOperation& operation : operations) {
         if (const auto* reorder = std::get_if<ReorderSlides>(&operation)) {
-            const auto reordered = reorder_slide_id_list(slide, reorder->slide_indices);
+            const auto reordered = reorder_slide_ids(slide, reorder->slide_indices);
             if (reordered && reads_to_the_end(slide)) FUZZ_CHECK(reads_to_the_end(reordered->xml));
             if (reordered && reordered->count == 0) FUZZ_CHECK(reordered->xml == slide);
             continue;

@@ -25,7 +25,13 @@ void check_rewritten_tag(const Event& event) {
     const OwnedTag tag = rewrite_event_attributes(event, {{"id", "a\"&<'>"}, {"x:new", "1"}});
     Writer writer;
     writer.write_tag(tag);
-    const std::string text = writer.finish().value_or(std::string());
+    const auto written = writer.finish();
+    if (!written) {
+        // Only a value XML cannot hold, kept from the tag, is refused.
+        FUZZ_CHECK(first_character_xml_cannot_hold(event.raw).has_value());
+        return;
+    }
+    const std::string& text = *written;
     Reader reader(text);
     const auto again = reader.next();
     FUZZ_CHECK(again && again->is_start_like() && again->name == event.name);

@@ -172,13 +172,19 @@ void raise_internal_failure(const char* message) {
     PyErr_SetString(type, message);
 }
 
-void raise_core_error(const VarnexError& error) {
-    const std::string line = error.display();
-    PyObject* text = PyUnicode_DecodeUTF8(line.data(), static_cast<Py_ssize_t>(line.size()), "replace");
+namespace {
+
+void raise_runtime_error(std::string_view message) {
+    PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
     if (text == nullptr) return;
     PyErr_SetObject(PyExc_RuntimeError, text);
     Py_DECREF(text);
 }
+
+}  // namespace
+
+
+void raise_core_error(const VarnexError& error) { raise_runtime_error(error.display()); }
 
 std::string text_signature(const std::string& name, const std::vector<Param>& params) {
     std::string signature = name + "(";
@@ -339,9 +345,8 @@ StrWriter::~StrWriter() = default;
 
 PyObject* StrWriter::finish() { return storage_->finish(writer_.text(), writer_.is_ascii()); }
 
-PyObject* to_python(const ByteResult& result) {
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(result.bytes.data()),
-                                     static_cast<Py_ssize_t>(result.bytes.size()));
+PyObject* to_python(const std::vector<std::uint8_t>& bytes) {
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()), static_cast<Py_ssize_t>(bytes.size()));
 }
 
 }  // namespace varnex::py

@@ -27,17 +27,13 @@
 #include "base/error.hpp"
 #include "base/json_input.hpp"
 #include "base/json_text.hpp"
+#include "json_arguments.hpp"
 
 namespace varnex::py {
 
 // A result that is already JSON text (build facts).
 struct JsonText {
     std::string text;
-};
-
-// A result returned to Python as `bytes`.
-struct ByteResult {
-    std::vector<std::uint8_t> bytes;
 };
 
 // A borrowed `bytes` argument.
@@ -113,7 +109,8 @@ concept JsonRecordArgument = requires(std::string_view text, T& record) {
 // ---- result conversion ----
 
 PyObject* to_python(const JsonText& result);
-PyObject* to_python(const ByteResult& result);
+// A core result of bytes (a rewritten package) is returned as `bytes`.
+PyObject* to_python(const std::vector<std::uint8_t>& bytes);
 
 // A JSON writer whose text is written straight into the str that is returned, grown in place,
 // so a long result is neither copied nor held twice (text outside ASCII is decoded once at
@@ -151,6 +148,21 @@ PyObject* to_python(Result<T>&& result) {
         return nullptr;
     }
     return to_python(std::move(*result));
+}
+
+// A result the core writes while it works goes straight into the returned str.
+inline PyObject* to_python(json::Stream&& stream) {
+    StrWriter out;
+    auto written = stream.write(out.writer());
+    if (!written) {
+        raise_core_error(written.error());
+        return nullptr;
+    }
+    if (!*written) {
+        PyErr_SetString(PyExc_RuntimeError, written->error().c_str());
+        return nullptr;
+    }
+    return out.finish();
 }
 
 // ---- the binding of one core function ----

@@ -3,8 +3,12 @@
 #include "package/package_io.hpp"
 #include "registration.hpp"
 #include "inspect/summary_package_extract.hpp"
+#include "slides/slide_add.hpp"
+#include "slides/slide_delete.hpp"
+#include "slides/slide_duplicate.hpp"
 #include "text/table_rewrite.hpp"
 #include "text/text_rewrite.hpp"
+#include "workbook/workbook_cell_update.hpp"
 
 namespace varnex::py {
 
@@ -26,56 +30,23 @@ JsonText build_info() {
     return JsonText{writer.take()};
 }
 
-// A result serialised while it was built; `status` holds the serialiser's message on failure.
-struct StreamedJson {
-    json::WriteStatus status;
-    StrWriter out;
-};
-
-PyObject* to_python(StreamedJson&& result) {
-    if (!result.status) {
-        PyErr_SetString(PyExc_RuntimeError, result.status.error().c_str());
-        return nullptr;
-    }
-    return result.out.finish();
-}
-
-// The JSON text of summarize_presentation, written slide by slide as the slides are read, so
-// that the call holds one slide's records at a time besides the text. Members and formatting
-// are those of the PresentationSummary record.
-Result<StreamedJson> summarize_presentation_text(const std::string& path) {
-    StreamedJson result;
-    json::Writer& writer = result.out.writer();
-    bool has_vba = false;
-    VARNEX_TRY(visit_presentation_summary(
-        path,
-        [&](const PresentationFacts& facts) {
-            has_vba = facts.has_vba;
-            writer.begin_object();
-            writer.key("path");
-            result.status = json::write_value(writer, PathText{path});
-            writer.key("slide_count");
-            writer.uint_value(facts.slide_count);
-            writer.key("slides");
-            writer.begin_array();
-        },
-        [&](SlideSummary&& slide) { (void)json::write_value(writer, slide); }));
-    writer.end_array();
-    writer.key("has_vba");
-    writer.bool_value(has_vba);
-    writer.end_object();
-    return result;
-}
-
 }  // namespace
 
 bool register_native_core(PyObject* module) {
     return register_function<&build_info>(module, "build_info_json") &&
            register_function<&inspect_package>(module, "inspect_package_json", {"path"}) &&
-           register_function<&summarize_presentation_text>(module, "summarize_presentation_json", {"path"}) &&
+           register_function<&summarize_presentation_stream>(module, "summarize_presentation_json", {"path"}) &&
            register_function<&summarize_slide_at_index>(module, "summarize_slide_at_index_json",
                                                         {"path", "slide_index"}) &&
            register_function<&roundtrip_package>(module, "roundtrip_package_json", {"input", "output"}) &&
+           register_function<&add_blank_slide_without_layout_index>(module, "add_blank_slide_json", {"input", "output"}) &&
+           register_function<&add_blank_slide_with_layout>(module, "add_blank_slide_with_layout_json",
+                                                           {"input", "output", "layout_index"}) &&
+           register_function<&duplicate_slide>(module, "duplicate_slide_json", {"input", "output", "source_slide_part"}) &&
+           register_function<&delete_slide>(module, "delete_slide_json", {"input", "output", "target_slide_part"}) &&
+           register_function<&delete_slides>(module, "delete_slides_json",
+                                             {"input", "output", "target_slide_parts",
+                                              none_default("ordered_survivor_parts")}) &&
            register_function<&replace_slide_text>(module, "replace_slide_text_json",
                                                   {"input", "output", "search", "replacement"}) &&
            register_function<&replace_slide_text_at_index>(module, "replace_slide_text_at_index_json",
@@ -91,7 +62,8 @@ bool register_native_core(PyObject* module) {
                {"input", "output", "slide_index", "shape_index", "paragraph_index", "replacement"}) &&
            register_function<&replace_table_cell_text>(
                module, "replace_table_cell_text_json",
-               {"input", "output", "slide_index", "table_index", "row_index", "col_index", "replacement"});
+               {"input", "output", "slide_index", "table_index", "row_index", "col_index", "replacement"}) &&
+           register_function<&update_workbook_cells>(module, "update_workbook_cells", {"xlsx", "sheet_name", "cells_json"});
 }
 
 }  // namespace varnex::py

@@ -74,10 +74,11 @@ class RawMember:
     stored: bytes = field(repr=False)
 
 
-def raw_members(path: Path | str) -> list[RawMember]:
-    data = Path(path).read_bytes()
+def raw_members(path: Path | str | bytes) -> list[RawMember]:
+    """The members of the archive at `path`, or of the archive given as bytes."""
+    data = path if isinstance(path, bytes) else Path(path).read_bytes()
     members = []
-    with zipfile.ZipFile(path) as archive:
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
         for info in archive.infolist():
             offset = info.header_offset
             signature, *_, name_len, extra_len = struct.unpack_from("<IHHHHHIIIHH", data, offset)
@@ -92,7 +93,7 @@ def raw_members(path: Path | str) -> list[RawMember]:
     return members
 
 
-def raw_by_name(path: Path | str) -> dict[str, RawMember]:
+def raw_by_name(path: Path | str | bytes) -> dict[str, RawMember]:
     return {m.name: m for m in raw_members(path)}
 
 

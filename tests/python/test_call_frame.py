@@ -105,8 +105,8 @@ def test_defaulted_parameter_reads_as_none_when_omitted():
                                                ordered_survivor_parts=["z"]))["ordered_survivor_parts"] == ["z"]
 
 
-@pytest.mark.parametrize("kind, prefix", enumerate(
-    ["io error: ", "zip error: ", "xml error: ", "xml text decode error: ", "invalid input: "]))
+@pytest.mark.parametrize("kind, prefix", list(enumerate(
+    ["io error: ", "zip error: ", "xml error: ", "xml text decode error: ", "invalid input: "])))
 def test_core_errors_are_runtime_errors_with_their_display_line(kind, prefix):
     with pytest.raises(RuntimeError) as info:
         probe.probe_error_json(kind)
@@ -223,7 +223,8 @@ BUILT = {"build_info_json", "inspect_package_json", "summarize_presentation_json
          "summarize_slide_at_index_json", "roundtrip_package_json",
          "replace_slide_text_json", "replace_slide_text_at_index_json",
          "replace_slide_text_run_at_index_json", "set_slide_shape_text_at_index_json",
-         "set_slide_shape_paragraph_text_at_index_json", "replace_table_cell_text_json"}
+         "set_slide_shape_paragraph_text_at_index_json", "replace_table_cell_text_json",
+         "update_workbook_cells"}
 
 
 def test_module_surface():

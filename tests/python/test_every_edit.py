@@ -25,7 +25,8 @@ class Edit:
     # The arguments after input and output, for the slide at `index`.
     arguments: Callable[[int], tuple]
     # Entries the edit rewrites on slide 0 of the shared deck; all others must be copied raw.
-    rewritten: set[str] = field(default_factory=lambda: {SLIDE1})
+    # None: the edit writes every kept entry anew.
+    rewritten: set[str] | None = field(default_factory=lambda: {SLIDE1})
     # What a malformed slide 0 gives: an error prefix, or None when the edit does not read it.
     malformed: str | None = "xml error: "
     # Whether the edit addresses one slide by index.
@@ -46,10 +47,29 @@ EDITS = [
     Edit(vn.set_slide_shape_text_at_index_json, lambda i: (i, 0, "x\ny")),
     Edit(vn.set_slide_shape_paragraph_text_at_index_json, lambda i: (i, 1, 0, "x")),
     Edit(vn.replace_table_cell_text_json, lambda i: (i, 0, 1, 1, "x")),
+    Edit(vn.add_slide_placeholder_shape_json, lambda i: (i, "ftr", "horz", None, "11"),
+         malformed="invalid input: "),
+    Edit(vn.add_slide_placeholder_shapes_json,
+         lambda i: (i, '[{"placeholder_type": "dt", "placeholder_orient": "horz", '
+                       '"placeholder_size": "quarter", "placeholder_idx": "10"}]'), malformed="invalid input: "),
+    Edit(vn.add_slide_layout_placeholders_json, lambda i: (i, 1), malformed="invalid input: "),
     Edit(vn.apply_edit_batch_json, lambda i: (json.dumps([
         {"type": "set_shape_text", "slide_index": i, "shape_index": 0, "replacement": "x"},
         {"type": "set_shape_geometry", "slide_index": i, "shape_index": 1, "x_emu": 1, "y_emu": 2, "cx_emu": 3,
          "cy_emu": 4}]),)),
+]
+
+# Slide structure edits name slides by part and rewrite the slide list; deletion writes every
+# kept entry anew (rewritten=None).
+SLIDE_LIST = {"ppt/presentation.xml", "ppt/_rels/presentation.xml.rels", "[Content_Types].xml"}
+STRUCTURE = [
+    Edit(vn.add_blank_slide_json, lambda i: (), rewritten=SLIDE_LIST, malformed=None, indexed=False),
+    Edit(vn.add_blank_slide_with_layout_json, lambda i: (1,), rewritten=SLIDE_LIST, malformed=None, indexed=False),
+    Edit(vn.duplicate_slide_json, lambda i: ("ppt/slides/slide2.xml",), rewritten=SLIDE_LIST, malformed=None,
+         indexed=False),
+    Edit(vn.delete_slide_json, lambda i: ("ppt/slides/slide2.xml",), rewritten=None, malformed=None, indexed=False),
+    Edit(vn.delete_slides_json, lambda i: (["ppt/slides/slide2.xml"],), rewritten=None, malformed=None,
+         indexed=False),
 ]
 
 
@@ -78,7 +98,7 @@ def with_slide(deck, tmp_path, xml: bytes):
     return path
 
 
-@pytest.mark.parametrize("edit", EDITS, ids=str)
+@pytest.mark.parametrize("edit", EDITS + STRUCTURE, ids=str)
 def test_writes_a_readable_deck_copying_untouched_entries_raw(deck, tmp_path, edit):
     from pptx import Presentation
 
@@ -91,12 +111,12 @@ def test_writes_a_readable_deck_copying_untouched_entries_raw(deck, tmp_path, ed
     after = {m.name: m for m in raw_members(target)}
     assert result["part_count"] == len(after)
     for name, member in before.items():
-        if name not in edit.rewritten:
+        if edit.rewritten is not None and name not in edit.rewritten:
             assert after[name] == member, name
-    assert len(Presentation(str(target)).slides) >= 2
+    assert len(Presentation(str(target)).slides) >= 1
 
 
-@pytest.mark.parametrize("edit", EDITS, ids=str)
+@pytest.mark.parametrize("edit", EDITS + STRUCTURE, ids=str)
 def test_refuses_to_write_over_its_input(deck, tmp_path, edit):
     source = tmp_path / "same.pptx"
     source.write_bytes(deck.read_bytes())

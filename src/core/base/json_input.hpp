@@ -69,5 +69,8 @@ private:
 
 // "{description} at line {} column {}" for the byte offset `end` (just past the last byte read).
 InputError input_error(std::string_view text, std::size_t end, std::string_view description);
+// The same for the byte at `offset` itself (an offset past the end names the position after
+// the last byte), for readers that report the offending byte.
+InputError input_error_at(std::string_view text, std::size_t offset, std::string_view description);
 
 }  // namespace varnex::json

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -200,6 +202,13 @@ struct is_vector<std::vector<T, A>> : std::true_type {};
 
 // Serialisation fails only for a path that is not valid UTF-8; the error is the message itself.
 using WriteStatus = tl::expected<void, std::string>;
+
+// A result the core writes into the caller's writer while it works, so that a large result is
+// produced once, in place (the call frame hands it the returned str's storage). A core failure
+// ends the call; a serialisation failure (a path that is not UTF-8) is the inner status.
+struct Stream {
+    std::function<Result<WriteStatus>(Writer&)> write;
+};
 inline constexpr const char* invalid_path_message = "path contains invalid UTF-8 characters";
 
 namespace detail {
@@ -226,7 +235,7 @@ bool write_into(Writer& writer, const T& value) {
         } else {
             return write_into(writer, *value);
         }
-    } else if constexpr (is_vector<T>::value) {
+    } else if constexpr (is_vector<T>::value || std::ranges::input_range<T>) {
         writer.begin_array();
         for (const auto& element : value) {
             if (!write_into(writer, element)) return false;

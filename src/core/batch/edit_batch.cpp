@@ -5,10 +5,10 @@
 
 #include "batch/shape_geometry.hpp"
 #include "batch/slide_edits.hpp"
-#include "batch/slide_reorder.hpp"
 #include "package/edit_frame.hpp"
 #include "package/relationships.hpp"
 #include "package/slide_inventory.hpp"
+#include "slides/slide_list.hpp"
 
 namespace varnex {
 
@@ -82,7 +82,7 @@ Result<EditBatchSummary> apply_edit_batch(const std::string& input, const std::s
         }
         if (plan.slide_order) {
             VARNEX_TRY_ASSIGN(const std::string presentation, read_part_text(package, kPresentationPart, "part"));
-            VARNEX_TRY_ASSIGN(SlideRewrite reordered, reorder_slide_id_list(presentation, *plan.slide_order));
+            VARNEX_TRY_ASSIGN(SlideRewrite reordered, reorder_slide_ids(presentation, *plan.slide_order));
             replacements += reordered.count;
             edits.replaced.insert_or_assign(std::string(kPresentationPart), std::move(reordered.xml));
         }

@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include <fmt/format.h>
 
 #include "batch/slide_shapes.hpp"
+#include "shapes/shape_xml_writers.hpp"
 #include "xml/xml_events.hpp"
 #include "xml/xml_helpers.hpp"
 
 namespace varnex {
 
 namespace {
-
-constexpr std::string_view kPositionRange = "coordinate range -27273042329600..27273042316900";
-constexpr std::string_view kSizeRange = "size range 0..27273042316900";
-
-Status check_range(std::string_view name, std::int64_t value, std::int64_t min, std::string_view range) {
-    if (value < min || value > kMaxCoordinate)
-        return invalid_input(fmt::format("{} {} is outside the DrawingML {}", name, value, range));
-    return {};
-}
 
 // The tag of the input at `span` with two attributes set to numbers (appended when missing).
 Status write_tag_with(xml::Writer& writer, std::string_view slide_xml, TagSpan span, std::string_view first_name,
@@ -32,7 +23,7 @@ Status write_tag_with(xml::Writer& writer, std::string_view slide_xml, TagSpan s
     return {};
 }
 
-void write_transform(xml::Writer& writer, const std::string& name, const ShapeGeometry& geometry,
+void write_new_transform(xml::Writer& writer, const std::string& name, const ShapeGeometry& geometry,
                      bool declare_drawingml) {
     auto transform = writer.element(name);
     if (declare_drawingml) transform.attr("xmlns:a", kDrawingMlNamespace);
@@ -79,7 +70,7 @@ Result<SlideRewrite> add_transform(std::string_view slide_xml, const SlideShapes
     if (shape.local_name == "graphicFrame") {
         if (!shape.after_non_visual) return invalid_input(std::string(missing));
         writer.write_raw(slide_xml.substr(0, *shape.after_non_visual));
-        write_transform(writer, xml::element_prefix(shape.name) + "xfrm", g, declare);
+        write_new_transform(writer, xml::element_prefix(shape.name) + "xfrm", g, declare);
         writer.write_raw(slide_xml.substr(*shape.after_non_visual));
     } else {
         if (!shape.properties_tag) return invalid_input(std::string(missing));
@@ -89,11 +80,11 @@ Result<SlideRewrite> add_transform(std::string_view slide_xml, const SlideShapes
         if (shape.properties_empty) {
             writer.write_raw(tag.substr(0, tag.size() - 2));  // without "/>"
             writer.write_raw(">");
-            write_transform(writer, "a:xfrm", g, declare);
+            write_new_transform(writer, "a:xfrm", g, declare);
             writer.write_end(tag_name(tag));
         } else {
             writer.write_raw(tag);
-            write_transform(writer, "a:xfrm", g, declare);
+            write_new_transform(writer, "a:xfrm", g, declare);
         }
         writer.write_raw(slide_xml.substr(span.end));
     }
@@ -122,10 +113,7 @@ Result<SlideRewrite> set_shape_element_geometry(std::string_view shape_xml, cons
 }
 
 Status check_geometry(const ShapeGeometry& geometry) {
-    VARNEX_TRY(check_range("x_emu", geometry.x_emu, kMinCoordinate, kPositionRange));
-    VARNEX_TRY(check_range("y_emu", geometry.y_emu, kMinCoordinate, kPositionRange));
-    VARNEX_TRY(check_range("cx_emu", geometry.cx_emu, 0, kSizeRange));
-    VARNEX_TRY(check_range("cy_emu", geometry.cy_emu, 0, kSizeRange));
+    VARNEX_TRY(checked_frame(geometry.x_emu, geometry.y_emu, geometry.cx_emu, geometry.cy_emu));
     return {};
 }
 

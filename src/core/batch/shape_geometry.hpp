@@ -11,17 +11,12 @@
 
 namespace varnex {
 
-// DrawingML positions (ST_Coordinate) lie in [kMinCoordinate, kMaxCoordinate]; sizes
-// (ST_PositiveCoordinate) in [0, kMaxCoordinate].
-inline constexpr std::int64_t kMinCoordinate = -27273042329600;
-inline constexpr std::int64_t kMaxCoordinate = 27273042316900;
-
 inline constexpr std::string_view kShapeMissingTransform = "selected shape is missing transform";
 inline constexpr std::string_view kGroupChildMissingTransform = "selected group child is missing transform";
 
-// Invalid input "{name} {value} is outside the DrawingML coordinate range
-// -27273042329600..27273042316900" (positions) or "... size range 0..27273042316900" (sizes),
-// for the first value of `geometry` outside its range.
+// The values of `geometry` checked against the DrawingML range as new shapes' are (invalid input
+// "{name} {value} is outside the DrawingML coordinate range -27273042329600..27273042316900",
+// or "... size range 0..27273042316900"), the first value outside named.
 Status check_geometry(const ShapeGeometry& geometry);
 
 // The `shape_index`-th top-level shape, counted as the slide summaries count them (the shapes

@@ -2,14 +2,110 @@
 // Each lists its fields, in serialisation order, through `fields(visitor)`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/models.hpp"
 
 namespace varnex {
+
+// Per paragraph, a list of items (its runs, breaks, fields, or a property of each run), kept
+// flat: the items of every paragraph in one array, and where each paragraph's items end. A list
+// per paragraph would cost a vector and an allocation each, many times the markup of a short
+// paragraph. Reads like a vector of lists: size(), [p] and iteration give each paragraph's
+// items as a span; written as JSON as a list of lists.
+template <class T>
+class ParagraphLists {
+public:
+    class const_iterator {
+    public:
+        using value_type = std::span<const T>;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        const_iterator() = default;
+        const_iterator(const ParagraphLists* lists, std::size_t paragraph) : lists_(lists), paragraph_(paragraph) {}
+        std::span<const T> operator*() const { return (*lists_)[paragraph_]; }
+        const_iterator& operator++() {
+            ++paragraph_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++paragraph_;
+            return before;
+        }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        const ParagraphLists* lists_ = nullptr;
+        std::size_t paragraph_ = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = std::span<const T>;
+
+    ParagraphLists() = default;
+    ParagraphLists(std::initializer_list<std::vector<T>> paragraphs) {
+        for (const auto& items : paragraphs) {
+            items_.insert(items_.end(), items.begin(), items.end());
+            close_paragraph();
+        }
+    }
+
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::span<const T> operator[](std::size_t paragraph) const {
+        const std::size_t begin = paragraph == 0 ? 0 : ends_[paragraph - 1];
+        return {items_.data() + begin, ends_[paragraph] - begin};
+    }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, ends_.size()}; }
+
+    // A paragraph of `items`, moved out of it; `items` is left empty, keeping its capacity for
+    // the next paragraph.
+    void add_paragraph(std::vector<T>& items) {
+        items_.insert(items_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        items.clear();
+        close_paragraph();
+    }
+    void add_empty_paragraph() { close_paragraph(); }
+    // The paragraphs of `other` after these.
+    void append(const ParagraphLists& other) {
+        const auto base = static_cast<std::uint32_t>(items_.size());
+        items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+        check_size();
+        ends_.reserve(ends_.size() + other.ends_.size());
+        for (const std::uint32_t end : other.ends_) ends_.push_back(base + end);
+    }
+
+    bool operator==(const ParagraphLists&) const = default;
+
+private:
+    void close_paragraph() {
+        check_size();
+        ends_.push_back(static_cast<std::uint32_t>(items_.size()));
+    }
+    // A list comes from one scan of a part, with at most one item per event of its XML, and no
+    // part held in memory comes near four billion events.
+    void check_size() const {
+        if (items_.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("paragraph lists");
+    }
+
+    std::vector<T> items_;
+    std::vector<std::uint32_t> ends_;  // one past each paragraph's last item
+};
+
+// The name the extractions give their per-paragraph results.
+template <class T>
+using PerParagraphRuns = ParagraphLists<T>;
 
 struct TableSummary {
     std::vector<std::vector<std::string>> rows;  // per row, the text of each cell
@@ -80,14 +176,14 @@ struct ShapeSummary {
     std::optional<std::string> placeholder_idx;
     std::string text;  // paragraphs joined with "\n"
     std::vector<std::string> paragraphs;
-    std::vector<std::vector<std::string>> paragraph_runs;
-    std::vector<std::vector<std::uint64_t>> paragraph_line_breaks;
-    std::vector<std::vector<ParagraphFieldSummary>> paragraph_fields;
-    std::vector<std::vector<std::optional<bool>>> paragraph_run_bold;
-    std::vector<std::vector<std::optional<bool>>> paragraph_run_italic;
-    std::vector<std::vector<std::optional<bool>>> paragraph_run_underline;
-    std::vector<std::vector<std::optional<std::int64_t>>> paragraph_run_font_size;
-    std::vector<std::vector<std::optional<std::string>>> paragraph_run_font_name;
+    PerParagraphRuns<std::string> paragraph_runs;
+    PerParagraphRuns<std::uint64_t> paragraph_line_breaks;
+    PerParagraphRuns<ParagraphFieldSummary> paragraph_fields;
+    PerParagraphRuns<std::optional<bool>> paragraph_run_bold;
+    PerParagraphRuns<std::optional<bool>> paragraph_run_italic;
+    PerParagraphRuns<std::optional<bool>> paragraph_run_underline;
+    PerParagraphRuns<std::optional<std::int64_t>> paragraph_run_font_size;
+    PerParagraphRuns<std::optional<std::string>> paragraph_run_font_name;
     std::vector<TableSummary> tables;
     std::vector<std::string> relationship_ids;
     bool has_chart = false;

@@ -58,6 +58,11 @@ Result<std::vector<std::string>> read_notes(Package& package, std::string_view s
     });
     if (notes == relationships.end()) return std::vector<std::string>();
     const std::string part = resolve_target(slide_part, notes->target);
+    const auto index = package.find_entry(part);
+    if (!index) return std::vector<std::string>();
+    // A notes part that cannot be opened counts as none; one too large to hold is refused.
+    const zip::ArchiveReader& archive = package.archive();
+    if (archive.check_readable(*index) && archive.locate(*index)) VARNEX_TRY(archive.check_holdable(*index));
     auto bytes = read_archive_bytes(package, part);
     if (!bytes) {
         if (bytes.error().kind == ErrorKind::Zip) return std::vector<std::string>();  // cannot be opened
@@ -133,6 +138,31 @@ Result<SlideSummary> summarize_slide_at_index(const std::string& path, std::uint
     VARNEX_TRY_ASSIGN(const auto part, slide_part_at_index(package, slide_index));
     if (!part) return not_found("slide index", slide_index);
     return summarize_slide_part(package, *part);
+}
+
+json::Stream summarize_presentation_stream(const std::string& path) {
+    return json::Stream{[path](json::Writer& writer) -> Result<json::WriteStatus> {
+        json::WriteStatus status;
+        bool has_vba = false;
+        VARNEX_TRY(visit_presentation_summary(
+            path,
+            [&](const PresentationFacts& facts) {
+                has_vba = facts.has_vba;
+                writer.begin_object();
+                writer.key("path");
+                status = json::write_value(writer, PathText{path});
+                writer.key("slide_count");
+                writer.uint_value(facts.slide_count);
+                writer.key("slides");
+                writer.begin_array();
+            },
+            [&](SlideSummary&& slide) { (void)json::write_value(writer, slide); }));
+        writer.end_array();
+        writer.key("has_vba");
+        writer.bool_value(has_vba);
+        writer.end_object();
+        return status;
+    }};
 }
 
 }  // namespace varnex

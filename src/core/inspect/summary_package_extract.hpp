@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/json_text.hpp"
 #include "base/models.hpp"
 #include "inspect/summary_models.hpp"
 
@@ -31,6 +32,10 @@ struct PresentationFacts {
 // called once, before the first slide; the first failure ends the walk.
 Status visit_presentation_summary(const std::string& path, const std::function<void(const PresentationFacts&)>& on_facts,
                                   const std::function<void(SlideSummary&&)>& on_slide);
+
+// The JSON text of the PresentationSummary record (path, slide_count, slides, has_vba), written
+// slide by slide as the slides are read.
+json::Stream summarize_presentation_stream(const std::string& path);
 
 // The slide at the zero-based position in presentation order; invalid input
 // "slide index {} was not found" past the last slide.

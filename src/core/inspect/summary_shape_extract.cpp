@@ -132,6 +132,11 @@ void append_lists(std::vector<T>& to, const std::vector<ShapeSummary>& shapes, s
     to.reserve(size);
     for (const auto& shape : shapes) to.insert(to.end(), (shape.*member).begin(), (shape.*member).end());
 }
+template <class T>
+void append_lists(PerParagraphRuns<T>& to, const std::vector<ShapeSummary>& shapes,
+                  PerParagraphRuns<T> ShapeSummary::*member) {
+    for (const auto& shape : shapes) to.append(shape.*member);
+}
 
 // The paragraph lists of a group as its children's, in order.
 void join_children_details(ShapeSummary& group) {

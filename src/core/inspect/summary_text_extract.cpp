@@ -209,7 +209,7 @@ struct RunTextScanner {
                 break;
             case EventKind::Empty:
                 if (local.tag == Tag::P) {
-                    append_to(result);
+                    result.add_empty_paragraph();
                 } else if (local.tag == Tag::R && in_paragraph) {
                     append_to(runs);
                 }
@@ -222,8 +222,7 @@ struct RunTextScanner {
                     run.clear();
                     in_run = false;
                 } else if (local.tag == Tag::P && in_paragraph) {
-                    append_to(result, std::move(runs));
-                    runs.clear();
+                    result.add_paragraph(runs);
                     in_paragraph = false;
                 }
                 break;
@@ -252,13 +251,12 @@ struct LineBreakScanner {
             runs = 0;
             in_paragraph = true;
         } else if (empty && local.tag == Tag::P) {
-            append_to(result);
+            result.add_empty_paragraph();
         } else if ((start || empty) && in_paragraph) {
             if (local.tag == Tag::R) ++runs;
             else if (local.tag == Tag::Br) append_to(breaks, runs);
         } else if (event.kind == EventKind::End && local.tag == Tag::P && in_paragraph) {
-            append_to(result, std::move(breaks));
-            breaks.clear();
+            result.add_paragraph(breaks);
             in_paragraph = false;
         }
     }
@@ -296,7 +294,7 @@ struct FieldScanner {
                 break;
             case EventKind::Empty:
                 if (local.tag == Tag::P) {
-                    append_to(result);
+                    result.add_empty_paragraph();
                 } else if (local.tag == Tag::Fld) {
                     if (in_paragraph) append_to(fields, ParagraphFieldSummary{runs, breaks, std::string()});
                 } else {
@@ -311,8 +309,7 @@ struct FieldScanner {
                     text.clear();
                     in_field = false;
                 } else if (local.tag == Tag::P && in_paragraph) {
-                    append_to(result, std::move(fields));
-                    fields.clear();
+                    result.add_paragraph(fields);
                     in_paragraph = false;
                 }
                 break;
@@ -421,11 +418,8 @@ struct PropertyRuns {
 
     void begin_paragraph() { paragraph.clear(); }
     void add(std::optional<std::string_view> raw) { append_to(paragraph, read(raw)); }
-    void end_paragraph() {
-        append_to(result, std::move(paragraph));
-        paragraph.clear();
-    }
-    void empty_paragraph() { append_to(result); }
+    void end_paragraph() { result.add_paragraph(paragraph); }
+    void empty_paragraph() { result.add_empty_paragraph(); }
 };
 
 template <class T, class Read>
@@ -454,11 +448,10 @@ struct PropertySink {
 template <class Out, class In, class Convert>
 PerParagraphRuns<Out> convert_runs(const PerParagraphRuns<In>& values, Convert convert) {
     PerParagraphRuns<Out> out;
-    out.reserve(values.size());
-    for (const auto& paragraph : values) {
-        auto& converted = out.emplace_back();
-        converted.reserve(paragraph.size());
+    std::vector<Out> converted;
+    for (const auto paragraph : values) {
         for (const auto& value : paragraph) converted.push_back(convert(value));
+        out.add_paragraph(converted);
     }
     return out;
 }

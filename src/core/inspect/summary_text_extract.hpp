@@ -63,9 +63,6 @@ std::vector<std::string> extract_paragraph_texts(std::string_view xml, PartScans
 // with "\n"). Tables, rows and cells are found by text search on their qualified names.
 std::vector<TableSummary> extract_tables(std::string_view xml, PartScans* scans = nullptr);
 
-template <class T>
-using PerParagraphRuns = std::vector<std::vector<T>>;
-
 // Per paragraph, per run: the raw text of the first attribute named `attribute` (local name)
 // of the last element named `element` (local name) inside the run; absent when the run has
 // none. A value that is not valid UTF-8 becomes empty text.

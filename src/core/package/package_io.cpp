@@ -46,13 +46,15 @@ Result<Package> open_package_from_memory(std::span<const std::uint8_t> bytes) {
 Result<std::optional<std::string>> read_archive_text(Package& package, std::string_view name) {
     const auto index = package.find_entry(name);
     if (!index) return std::optional<std::string>();
-    auto bytes = package.archive().read(*index);
-    if (!bytes) {
+    const zip::ArchiveReader& archive = package.archive();
+    // One that can be opened but is too large to hold is refused rather than taken for missing.
+    if (archive.check_readable(*index) && archive.locate(*index)) VARNEX_TRY(archive.check_holdable(*index));
+    std::string text;
+    if (auto status = archive.read_into(*index, text); !status) {
         // An entry that cannot be opened counts as missing; only read failures are errors.
-        if (bytes.error().kind == ErrorKind::Zip) return std::optional<std::string>();
-        return tl::unexpected(std::move(bytes).error());
+        if (status.error().kind == ErrorKind::Zip) return std::optional<std::string>();
+        return tl::unexpected(std::move(status).error());
     }
-    std::string text(bytes->begin(), bytes->end());
     if (!is_valid_utf8(text)) return io_error(fmt::format("entry {} is not valid UTF-8", name));
     return std::optional<std::string>(std::move(text));
 }
@@ -154,6 +156,32 @@ Status copy_file(const std::string& input, const std::string& output) {
 
 }  // namespace
 
+Result<std::vector<std::uint8_t>> read_regular_file(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return io_error_from_errno(errno);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return io_error_from_errno(errno);
+    if (S_ISDIR(st.st_mode)) return io_error_from_errno(EISDIR);
+    // Devices and pipes have no size to check beforehand.
+    if (!S_ISREG(st.st_mode)) return io_error(fmt::format("{} is not a regular file", path));
+    if (static_cast<std::uint64_t>(st.st_size) > kPartSizeCeiling) return part_too_large(fmt::format("file {}", path));
+    // The file as long as it was when its size was taken: a growing file cannot push the
+    // buffer past that.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return io_error_from_errno(errno);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 Status create_parent_directories(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return {};
@@ -185,6 +213,7 @@ Status write_entries(Package& input, zip::ArchiveWriter& writer, const Replaceme
                      const PackageEdits* edits, PackageWriteFacts& facts) {
     const zip::ArchiveReader& archive = input.archive();
     const bool rewrite_all = edits != nullptr && edits->rewrite_all;
+    std::vector<std::uint8_t> content;  // one rewritten entry at a time, in one reused buffer
     for (std::size_t i = 0; i < archive.entry_count(); ++i) {
         const zip::EntryInfo& entry = archive.entry(i);
         if (edits != nullptr && edits->removed.contains(entry.name)) continue;
@@ -196,7 +225,7 @@ Status write_entries(Package& input, zip::ArchiveWriter& writer, const Replaceme
         } else if (entry.is_directory()) {
             VARNEX_TRY(writer.add_directory(entry.name));
         } else {
-            VARNEX_TRY_ASSIGN(const auto content, archive.read(i));
+            VARNEX_TRY(archive.read_into(i, content));
             VARNEX_TRY(writer.add_entry(entry.name, entry.method, content));
         }
     }
@@ -223,17 +252,38 @@ Result<PackageWriteFacts> write_package_with(Package& input, const std::string& 
     return facts;
 }
 
-}  // namespace
-
-Result<PackageWriteFacts> write_package(Package& input, const std::string& output, const PackageEdits& edits) {
-    std::string_view found;
-    const ReplacementLookup lookup = [&](std::string_view name) -> const std::string_view* {
+// Finds an entry's new content among the edits; `found` holds the view it points to.
+ReplacementLookup replacement_lookup(const PackageEdits& edits, std::string_view& found) {
+    return [&edits, &found](std::string_view name) -> const std::string_view* {
         const auto it = edits.replaced.find(name);
         if (it == edits.replaced.end()) return nullptr;
         found = it->second;
         return &found;
     };
+}
+
+}  // namespace
+
+Result<PackageWriteFacts> write_package(Package& input, const std::string& output, const PackageEdits& edits) {
+    std::string_view found;
+    const ReplacementLookup lookup = replacement_lookup(edits, found);
     return write_package_with(input, output, lookup, &edits);
+}
+
+Result<std::vector<std::uint8_t>> write_package_to_memory(Package& input, const PackageEdits& edits,
+                                                          int compression_level) {
+    std::string_view found;
+    const ReplacementLookup lookup = replacement_lookup(edits, found);
+    // Room for the input and every new part uncompressed: more than the output needs, and pages
+    // that are never written cost nothing.
+    std::size_t expected = static_cast<std::size_t>(input.archive().size());
+    for (const auto& [name, content] : edits.replaced) expected += content.size();
+    for (const auto& [name, content] : edits.added) expected += content.size();
+    const auto writer = zip::ArchiveWriter::create_in_memory(expected, compression_level);
+    PackageWriteFacts facts;
+    VARNEX_TRY(write_entries(input, *writer, lookup, &edits, facts));
+    VARNEX_TRY(writer->finish());
+    return writer->take_bytes();
 }
 
 Result<PackageWriteFacts> write_package_with_replaced_part(Package& input, const std::string& output,
@@ -249,21 +299,39 @@ Result<PackageWriteFacts> write_package_with_replaced_part(Package& input, const
 
 namespace {
 
-std::string sha256_hex(const std::vector<std::uint8_t>& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return std::string();
+std::string hex_text(const unsigned char* bytes, std::size_t length) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kHex[digest[i] >> 4]);
-        hex.push_back(kHex[digest[i] & 0x0f]);
+    for (std::size_t i = 0; i < length; ++i) {
+        hex.push_back(kHex[bytes[i] >> 4]);
+        hex.push_back(kHex[bytes[i] & 0x0f]);
     }
     return hex;
 }
 
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
 }  // namespace
+
+Result<EntryDigest> digest_entry(const Package& package, std::size_t index) {
+    const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return io_error("SHA-256 digest failed");
+    EntryDigest digest;
+    VARNEX_TRY(package.archive().read_chunks(index, [&](std::span<const std::uint8_t> chunk) -> Status {
+        digest.size += chunk.size();
+        if (EVP_DigestUpdate(context.get(), chunk.data(), chunk.size()) != 1) return io_error("SHA-256 digest failed");
+        return {};
+    }));
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), bytes, &length) != 1) return io_error("SHA-256 digest failed");
+    digest.sha256 = hex_text(bytes, length);
+    return digest;
+}
 
 Result<PackageManifest> inspect_package(const std::string& path) {
     VARNEX_TRY_ASSIGN(Package package, open_package(path));
@@ -271,14 +339,13 @@ Result<PackageManifest> inspect_package(const std::string& path) {
     PackageManifest manifest;
     manifest.path.value = path;
     manifest.parts.reserve(archive.entry_count());
-    std::vector<std::uint8_t> content;  // one entry at a time, in one reused buffer
+    // Every entry streams through the digest: memory stays at a chunk whatever the entry sizes.
     for (std::size_t i = 0; i < archive.entry_count(); ++i) {
         PartRecord record;
         record.name = archive.entry(i).name;
-        VARNEX_TRY(archive.read_into(i, content));
-        record.size = content.size();
-        record.sha256 = sha256_hex(content);
-        if (record.sha256.empty()) return io_error("SHA-256 digest failed");
+        VARNEX_TRY_ASSIGN(EntryDigest digest, digest_entry(package, i));
+        record.size = digest.size;
+        record.sha256 = std::move(digest.sha256);
         record.kind = part_kind(record.name);
         manifest.parts.push_back(std::move(record));
     }

@@ -15,6 +15,7 @@
 #include "base/error.hpp"
 #include "base/models.hpp"
 #include "base/utf8.hpp"
+#include "package/part_ceiling.hpp"
 
 namespace varnex {
 
@@ -55,10 +56,23 @@ Result<Package> open_package(const std::string& path);
 Result<Package> open_package_from_memory(std::span<const std::uint8_t> bytes);
 
 // Absent when the entry is missing or cannot be opened (encrypted, unsupported method).
-// Io error on a read failure, a checksum mismatch or invalid UTF-8.
+// Zip error when it is too large to hold (kPartSizeCeiling); Io error on a read failure, a
+// checksum mismatch or invalid UTF-8.
 Result<std::optional<std::string>> read_archive_text(Package& package, std::string_view name);
-// Absent when the entry is missing; Zip error when it cannot be opened; Io error on read failure.
+// Absent when the entry is missing; Zip error when it cannot be opened or is too large to hold
+// (kPartSizeCeiling); Io error on read failure.
 Result<std::optional<std::vector<std::uint8_t>>> read_archive_bytes(Package& package, std::string_view name);
+
+// What an entry's decompressed bytes come to.
+struct EntryDigest {
+    std::uint64_t size = 0;
+    std::string sha256;  // lowercase hex
+};
+// The digest of entry `index`, decompressed and hashed chunk by chunk: memory stays at a chunk
+// whatever the entry's size, and the ceiling does not apply. Fails as reading the entry whole
+// does (Zip error when it cannot be opened, Io error on a read failure, corrupt data or a CRC
+// mismatch).
+Result<EntryDigest> digest_entry(const Package& package, std::size_t index);
 
 PartKind part_kind(std::string_view name);
 void update_package_facts(std::string_view name, std::uint64_t& part_count, bool& has_vba);
@@ -95,6 +109,15 @@ struct PackageEdits {
 Result<PackageWriteFacts> write_package(Package& input, const std::string& output, const PackageEdits& edits);
 Result<PackageWriteFacts> write_package_with_replaced_part(Package& input, const std::string& output,
                                                            std::string_view part_name, std::string_view bytes);
+// The same entry loop into memory: the new package's bytes; nothing touches a file. Entries
+// compressed anew use `compression_level` (libdeflate's 1 to 12).
+Result<std::vector<std::uint8_t>> write_package_to_memory(Package& input, const PackageEdits& edits,
+                                                          int compression_level);
+
+// The bytes of the regular file at `path`, for a part made from it (a file to embed). Io error
+// when it cannot be opened or read or is not a regular file; Zip error (part_too_large) when it
+// is larger than kPartSizeCeiling, known from its size before anything is read.
+Result<std::vector<std::uint8_t>> read_regular_file(const std::string& path);
 
 // Creates the parent directory of `path` and its missing ancestors (no-op for a bare name).
 Status create_parent_directories(const std::string& path);

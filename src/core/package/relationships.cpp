@@ -137,45 +137,53 @@ Result<std::string> add_relationship(std::string_view xml, std::string_view id, 
     return std::move(*added);
 }
 
-Result<RelationshipRemoval> remove_relationships_by_id(std::string_view xml,
-                                                       const std::set<std::string, std::less<>>& ids) {
-    RelationshipRemoval removal;
+namespace {
+
+// Streams a relationships part, handing every Relationship tag to `on_relationship(event,
+// reader, writer)`, which writes what replaces it and says whether it did; every other event
+// is copied as read.
+template <class OnRelationship>
+Result<std::string> rewrite_relationship_tags(std::string_view xml, OnRelationship&& on_relationship) {
     xml::Reader reader(xml);
     xml::Writer writer(xml.size());
     for (;;) {
         VARNEX_TRY_ASSIGN(const auto event, reader.next());
         if (event.kind == xml::EventKind::Eof) break;
         if (is_relationship_tag(event)) {
-            const auto id = relationship_id(event);
-            if (id && ids.contains(*id)) {
-                ++removal.removed;
-                if (event.kind == xml::EventKind::Start) VARNEX_TRY(xml::skip_current_element(reader, end_of_input_while("removing relationship")));
-                continue;
-            }
+            VARNEX_TRY_ASSIGN(const bool handled, on_relationship(event, reader, writer));
+            if (handled) continue;
         }
         writer.write(event);
     }
-    VARNEX_TRY_ASSIGN(removal.xml, writer.finish());
+    return writer.finish();
+}
+
+}  // namespace
+
+Result<RelationshipRemoval> remove_relationships_by_id(std::string_view xml,
+                                                       const std::set<std::string, std::less<>>& ids) {
+    RelationshipRemoval removal;
+    VARNEX_TRY_ASSIGN(removal.xml, rewrite_relationship_tags(xml, [&](const xml::Event& event, xml::Reader& reader,
+                                                                       xml::Writer&) -> Result<bool> {
+        const auto id = relationship_id(event);
+        if (!id || !ids.contains(*id)) return false;
+        ++removal.removed;
+        if (event.kind == xml::EventKind::Start)
+            VARNEX_TRY(xml::skip_current_element(reader, end_of_input_while("removing relationship")));
+        return true;
+    }));
     return removal;
 }
 
 Result<std::string> rewrite_relationship_targets(std::string_view xml,
                                                  const std::map<std::string, std::string, std::less<>>& targets) {
-    xml::Reader reader(xml);
-    xml::Writer writer(xml.size());
-    for (;;) {
-        VARNEX_TRY_ASSIGN(const auto event, reader.next());
-        if (event.kind == xml::EventKind::Eof) break;
-        if (is_relationship_tag(event)) {
-            const auto mapped = targets.find(relationship_from_tag(event).target);
-            if (mapped != targets.end()) {
-                writer.write_tag(xml::rewrite_event_attributes(event, {{"Target", mapped->second}}));
-                continue;
-            }
-        }
-        writer.write(event);
-    }
-    return writer.finish();
+    return rewrite_relationship_tags(xml, [&](const xml::Event& event, xml::Reader&,
+                                              xml::Writer& writer) -> Result<bool> {
+        const auto mapped = targets.find(relationship_from_tag(event).target);
+        if (mapped == targets.end()) return false;
+        writer.write_tag(xml::rewrite_event_attributes(event, {{"Target", mapped->second}}));
+        return true;
+    });
 }
 
 std::string resolve_target(std::string_view source_part, std::string_view target) {

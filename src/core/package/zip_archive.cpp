@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 #include <libdeflate.h>
+#include <zlib.h>
 
 namespace varnex::zip {
 namespace {
@@ -42,6 +43,8 @@ constexpr std::uint64_t kDeflateSlack = 1024;
 // size) and grows by doubling, so memory follows what the data really yields, not its claim.
 constexpr std::uint64_t kInflateFirstBuffer = std::uint64_t{4} << 20;
 constexpr std::uint64_t kInflateFirstRatio = 32;
+// The streaming path reads stored bytes and hands out decompressed ones in chunks of this size.
+constexpr std::size_t kStreamChunk = 256 * 1024;
 
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
 constexpr std::size_t kCopyChunk = 1 << 20;
@@ -207,6 +210,10 @@ struct EndRecord {
 ArchiveReader::~ArchiveReader() {
     if (fd_ >= 0) ::close(fd_);
     if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
+    if (inflater_ != nullptr) {
+        inflateEnd(inflater_);
+        delete inflater_;
+    }
 }
 
 Result<std::unique_ptr<ArchiveReader>> ArchiveReader::open_file(const std::string& path) {
@@ -429,14 +436,28 @@ Result<std::uint64_t> ArchiveReader::record_end(std::size_t index, const EntryLo
     return loc.data_end + length;
 }
 
-Status ArchiveReader::inflate(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out,
-                              std::uint64_t expected, const std::string& name) const {
+Status ArchiveReader::check_holdable(std::size_t index) const {
+    const EntryInfo& e = entries_[index];
+    // Inflating holds the stored bytes too.
+    if (e.uncompressed_size > kPartSizeCeiling || e.compressed_size > kPartSizeCeiling)
+        return part_too_large(fmt::format("entry {}", e.name));
+    return {};
+}
+
+template <class Bytes>
+Status ArchiveReader::inflate(std::span<const std::uint8_t> input, Bytes& out, std::uint64_t expected,
+                              const std::string& name) const {
     if (decompressor_ == nullptr) {
         decompressor_ = libdeflate_alloc_decompressor();
         if (decompressor_ == nullptr) return io_error("out of memory");
     }
     std::uint64_t capacity = std::min(expected, std::max(kInflateFirstBuffer, input.size() * kInflateFirstRatio));
     for (;;) {
+        if (capacity > out.capacity()) {
+            // Each attempt inflates from the start: the smaller buffer is dropped, not copied,
+            // so the larger one is the only one held.
+            Bytes().swap(out);
+        }
         out.resize(static_cast<std::size_t>(capacity));
         std::size_t produced = 0;
         const auto result = libdeflate_deflate_decompress(decompressor_, input.data(), input.size(), out.data(),
@@ -459,14 +480,16 @@ Result<std::vector<std::uint8_t>> ArchiveReader::read(std::size_t index) const {
     return out;
 }
 
-Status ArchiveReader::read_into(std::size_t index, std::vector<std::uint8_t>& out) const {
+template <class Bytes>
+Status ArchiveReader::read_whole(std::size_t index, Bytes& out) const {
     const EntryInfo& e = entries_[index];
     VARNEX_TRY(check_readable(index));
     VARNEX_TRY_ASSIGN(const EntryLocation loc, locate(index));
+    VARNEX_TRY(check_holdable(index));
     const auto compressed_size = static_cast<std::size_t>(e.compressed_size);
     if (e.method == kMethodStored) {
         out.resize(compressed_size);
-        VARNEX_TRY(read_at(loc.data_offset, out));
+        VARNEX_TRY(read_at(loc.data_offset, {reinterpret_cast<std::uint8_t*>(out.data()), out.size()}));
     } else {
         std::vector<std::uint8_t> scratch;
         VARNEX_TRY_ASSIGN(const auto input, view(loc.data_offset, compressed_size, scratch));
@@ -474,6 +497,87 @@ Status ArchiveReader::read_into(std::size_t index, std::vector<std::uint8_t>& ou
     }
     if (libdeflate_crc32(0, out.data(), out.size()) != e.crc32)
         return io_error(fmt::format("CRC-32 mismatch in entry {}", e.name));
+    return {};
+}
+
+Status ArchiveReader::read_into(std::size_t index, std::vector<std::uint8_t>& out) const {
+    return read_whole(index, out);
+}
+
+Status ArchiveReader::read_into(std::size_t index, std::string& out) const { return read_whole(index, out); }
+
+Status ArchiveReader::read_chunks(std::size_t index, const ChunkSink& consume) const {
+    const EntryInfo& e = entries_[index];
+    VARNEX_TRY(check_readable(index));
+    VARNEX_TRY_ASSIGN(const EntryLocation loc, locate(index));
+    std::uint32_t crc = 0;
+    const ChunkSink hand_over = [&](std::span<const std::uint8_t> chunk) -> Status {
+        crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, chunk.data(), chunk.size()));
+        return consume(chunk);
+    };
+    if (e.method == kMethodStored) {
+        for (std::uint64_t done = 0; done < e.compressed_size;) {
+            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(e.compressed_size - done, kStreamChunk));
+            VARNEX_TRY_ASSIGN(const auto chunk, view(loc.data_offset + done, length, chunk_in_));
+            VARNEX_TRY(hand_over(chunk));
+            done += length;
+        }
+    } else if (e.uncompressed_size <= kStreamChunk && e.compressed_size <= kStreamChunk) {
+        // An entry that fits one chunk is inflated in one go, by the faster whole-buffer inflater.
+        VARNEX_TRY_ASSIGN(const auto input, view(loc.data_offset, static_cast<std::size_t>(e.compressed_size), chunk_in_));
+        VARNEX_TRY(inflate(input, chunk_out_, e.uncompressed_size, e.name));
+        VARNEX_TRY(hand_over(chunk_out_));
+    } else {
+        VARNEX_TRY(inflate_chunks(e, loc, hand_over));
+    }
+    if (crc != e.crc32) return io_error(fmt::format("CRC-32 mismatch in entry {}", e.name));
+    return {};
+}
+
+// zlib's raw inflate (libdeflate has no streaming interface). It fails with the messages of
+// the whole-entry path, and hands out nothing past the declared size.
+Status ArchiveReader::inflate_chunks(const EntryInfo& e, const EntryLocation& loc, const ChunkSink& consume) const {
+    if (inflater_ == nullptr) {
+        auto* stream = new z_stream{};
+        if (inflateInit2(stream, -MAX_WBITS) != Z_OK) {
+            delete stream;
+            return io_error("out of memory");
+        }
+        inflater_ = stream;
+    } else if (inflateReset(inflater_) != Z_OK) {
+        return io_error(fmt::format("corrupt deflate stream in entry {}", e.name));
+    }
+    z_stream& z = *inflater_;
+    z.avail_in = 0;
+    chunk_out_.resize(kStreamChunk);
+    const auto declared_size_error = [&] {
+        return io_error(fmt::format("entry {} does not decompress to its declared size", e.name));
+    };
+    std::uint64_t read = 0;
+    std::uint64_t produced = 0;
+    for (;;) {
+        if (z.avail_in == 0 && read < e.compressed_size) {
+            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(e.compressed_size - read, kStreamChunk));
+            VARNEX_TRY_ASSIGN(const auto input, view(loc.data_offset + read, length, chunk_in_));
+            z.next_in = const_cast<Bytef*>(input.data());
+            z.avail_in = static_cast<uInt>(input.size());
+            read += length;
+        }
+        z.next_out = chunk_out_.data();
+        z.avail_out = static_cast<uInt>(chunk_out_.size());
+        const int status = ::inflate(&z, Z_NO_FLUSH);
+        const std::size_t have = chunk_out_.size() - z.avail_out;
+        if (have > e.uncompressed_size - produced) return declared_size_error();
+        produced += have;
+        if (have > 0) VARNEX_TRY(consume({chunk_out_.data(), have}));
+        if (status == Z_STREAM_END) break;
+        if (status == Z_MEM_ERROR) return io_error("out of memory");
+        // No progress with every stored byte given: the stream ends before its last block.
+        const bool starved = status == Z_BUF_ERROR && z.avail_in == 0 && read == e.compressed_size;
+        if ((status != Z_OK && status != Z_BUF_ERROR) || starved)
+            return io_error(fmt::format("corrupt deflate stream in entry {}", e.name));
+    }
+    if (produced != e.uncompressed_size) return declared_size_error();
     return {};
 }
 
@@ -488,14 +592,28 @@ Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const std::string& 
     return writer;
 }
 
+std::unique_ptr<ArchiveWriter> ArchiveWriter::create_in_memory(std::size_t expected_size, int compression_level) {
+    std::unique_ptr<ArchiveWriter> writer(new ArchiveWriter(-1, std::string()));
+    writer->in_memory_ = true;
+    writer->compression_level_ = compression_level;
+    writer->buffer_.reserve(expected_size);
+    return writer;
+}
+
+std::vector<std::uint8_t> ArchiveWriter::take_bytes() {
+    if (!in_memory_ || open_) return {};
+    return std::exchange(buffer_, {});
+}
+
 ArchiveWriter::~ArchiveWriter() {
-    if (fd_ >= 0) close_incomplete();
+    if (open_) close_incomplete();
     if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
 }
 
 // Bytes buffered by write() always precede a pending copy: a copy starts only on an empty buffer,
 // and write() sends the pending copy out before it buffers anything new.
 Status ArchiveWriter::flush() {
+    if (in_memory_) return {};
     if (!buffer_.empty()) {
         auto status = write_full(fd_, buffer_.data(), buffer_.size());
         buffer_.clear();
@@ -520,9 +638,13 @@ Status ArchiveWriter::flush_pending_copy() {
 }
 
 Status ArchiveWriter::write(std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0) return io_error("archive is closed");
+    if (!open_) return io_error("archive is closed");
     VARNEX_TRY(flush_pending_copy());
     offset_ += bytes.size();
+    if (in_memory_) {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        return {};
+    }
     if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
         buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
         return {};
@@ -615,15 +737,20 @@ Status ArchiveWriter::add_entry(std::string_view name, std::uint16_t method, std
         return add_new(std::move(info), data);
     }
     if (compressor_ == nullptr) {
-        compressor_ = libdeflate_alloc_compressor(6);
+        compressor_ = libdeflate_alloc_compressor(compression_level_);
         if (compressor_ == nullptr) return io_error("out of memory");
     }
-    std::vector<std::uint8_t> compressed(libdeflate_deflate_compress_bound(compressor_, data.size()));
-    const std::size_t n = libdeflate_deflate_compress(compressor_, data.data(), data.size(), compressed.data(), compressed.size());
+    // Reused, and grown uninitialised: the compressor writes what is used, and zeroing a bound
+    // the size of the entry would cost as much as a fast compression level.
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, data.size());
+    if (compress_capacity_ < bound) {
+        compress_buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        compress_capacity_ = bound;
+    }
+    const std::size_t n = libdeflate_deflate_compress(compressor_, data.data(), data.size(), compress_buffer_.get(), bound);
     if (n == 0) return io_error("deflate compression failed");
-    compressed.resize(n);
     info.compressed_size = n;
-    return add_new(std::move(info), compressed);
+    return add_new(std::move(info), std::span<const std::uint8_t>(compress_buffer_.get(), n));
 }
 
 Status ArchiveWriter::add_directory(std::string_view name) {
@@ -636,16 +763,18 @@ Status ArchiveWriter::add_directory(std::string_view name) {
 }
 
 Status ArchiveWriter::copy_raw(const ArchiveReader& reader, std::size_t index) {
-    if (fd_ < 0) return zip_error("archive is closed");
+    if (!open_) return zip_error("archive is closed");
     VARNEX_TRY_ASSIGN(const EntryLocation loc, reader.locate(index));
     VARNEX_TRY_ASSIGN(const std::uint64_t end, reader.record_end(index, loc));
     const std::uint64_t length = end - loc.header_offset;
     if (loc.header_offset > reader.size() || length > reader.size() - loc.header_offset)
         return zip_error("read past the end of the archive");
     CentralRecord record{reader.entry(index), offset_};
-    if (reader.fd() < 0) {
-        VARNEX_TRY(as_zip(write(reader.memory().subspan(static_cast<std::size_t>(loc.header_offset),
-                                                         static_cast<std::size_t>(length)))));
+    if (reader.fd() < 0 || in_memory_) {
+        std::vector<std::uint8_t> scratch;
+        VARNEX_TRY_ASSIGN(const auto stored,
+                          as_zip(reader.view(loc.header_offset, static_cast<std::size_t>(length), scratch)));
+        VARNEX_TRY(as_zip(write(stored)));
     } else if (pending_ && pending_->reader == &reader && pending_->input_offset + pending_->length == loc.header_offset) {
         pending_->length += length;
         offset_ += length;
@@ -758,8 +887,10 @@ Status ArchiveWriter::write_central_directory() {
 }
 
 Status ArchiveWriter::finish() {
-    if (fd_ < 0) return zip_error("archive is closed");
+    if (!open_) return zip_error("archive is closed");
     auto status = as_zip(write_central_directory());
+    open_ = false;
+    if (in_memory_) return status;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && status) status = zip_error(os_error_text(errno));
@@ -767,7 +898,11 @@ Status ArchiveWriter::finish() {
 }
 
 void ArchiveWriter::close_incomplete() {
-    if (fd_ < 0) return;
+    if (!open_) return;
+    if (in_memory_) {  // nobody reads an abandoned archive in memory
+        open_ = false;
+        return;
+    }
     // A pending copy that fails drops the entries it carried and the rest can still be listed;
     // a failed entry may have left part of its bytes behind, so the directory goes after them.
     (void)flush_pending_copy();
@@ -782,6 +917,7 @@ void ArchiveWriter::close_incomplete() {
     } else {
         ::close(fd_);
         fd_ = -1;
+        open_ = false;
     }
     if (!status) std::fprintf(stderr, "varnex: could not close the incomplete archive %s: %s\n", path_.c_str(),
                               status.error().message.c_str());

@@ -2,12 +2,14 @@
 // that adds compressed entries or copies input entries exactly as they are stored.
 //
 // Archives are untrusted. Every offset and size is checked against the archive before it is
-// used, and declared sizes are bounded by what the stored data could produce, so a damaged or
-// hostile archive yields a Zip error rather than a crash, a hang or a huge allocation.
+// used, declared sizes are bounded by what the stored data could produce, an entry is held
+// whole only under kPartSizeCeiling and streamed otherwise, so a damaged or hostile archive
+// yields a Zip error rather than a crash, a hang or a huge allocation.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,11 +19,16 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "package/part_ceiling.hpp"
 
 struct libdeflate_compressor;
 struct libdeflate_decompressor;
+struct z_stream_s;
 
 namespace varnex::zip {
+
+// libdeflate's level for new and replaced entries, zlib's default level too.
+inline constexpr int kDefaultCompressionLevel = 6;
 
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflate = 8;
@@ -94,12 +101,28 @@ public:
     // One past the entry's data descriptor (or its data when it has none): the end of what a raw
     // copy moves. Zip error when the descriptor does not fit.
     Result<std::uint64_t> record_end(std::size_t index, const EntryLocation& location) const;
-    // The whole decompressed entry. Zip error when it cannot be opened (check_readable, locate);
-    // Io error on a read failure, corrupt compressed data or a CRC mismatch.
+    // Zip error (part_too_large) when the entry's decompressed or stored bytes are more than
+    // kPartSizeCeiling: it cannot be held whole in memory. Meaningful for an entry that can be
+    // opened (check_readable, locate), whose sizes are then bounded by the archive.
+    Status check_holdable(std::size_t index) const;
+    // The whole decompressed entry. Zip error when it cannot be opened (check_readable, locate)
+    // or else held (check_holdable); Io error on a read failure, corrupt compressed data or a CRC
+    // mismatch. No buffer grows past the declared size.
     Result<std::vector<std::uint8_t>> read(std::size_t index) const;
     // read() into `out`, reusing its capacity: a loop over many entries then touches fresh
     // memory only for the largest one.
     Status read_into(std::size_t index, std::vector<std::uint8_t>& out) const;
+    Status read_into(std::size_t index, std::string& out) const;
+
+    // Receives the decompressed bytes of an entry one chunk at a time; the view is valid during
+    // the call only. An error ends the reading and is returned as it is.
+    using ChunkSink = std::function<Status(std::span<const std::uint8_t>)>;
+    // The decompressed entry handed to `consume` chunk by chunk, in order, never held whole:
+    // memory stays at a few hundred KiB whatever the entry's size, and there is no ceiling.
+    // Fails as read() does, except that the CRC (and a stream that ends early or runs past
+    // the declared size) can only be judged once the chunks before have been handed over: a
+    // consumer must trust nothing it was given until the call succeeds.
+    Status read_chunks(std::size_t index, const ChunkSink& consume) const;
 
     // Raw access for copying. fd() is -1 for an in-memory archive, whose bytes are memory().
     int fd() const { return fd_; }
@@ -114,8 +137,12 @@ public:
 private:
     ArchiveReader() = default;
     Status load_central_directory();
-    Status inflate(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out,
-                   std::uint64_t expected, const std::string& name) const;
+    template <class Bytes>
+    Status read_whole(std::size_t index, Bytes& out) const;
+    template <class Bytes>
+    Status inflate(std::span<const std::uint8_t> input, Bytes& out, std::uint64_t expected,
+                   const std::string& name) const;
+    Status inflate_chunks(const EntryInfo& entry, const EntryLocation& location, const ChunkSink& consume) const;
 
     int fd_ = -1;
     std::span<const std::uint8_t> memory_;
@@ -126,6 +153,10 @@ private:
     std::vector<bool> shared_offset_;     // per entry: another entry claims the same header
     std::unordered_map<std::string_view, std::size_t> by_name_;
     mutable libdeflate_decompressor* decompressor_ = nullptr;
+    // The streaming path's state, made on first use and reused from entry to entry.
+    mutable z_stream_s* inflater_ = nullptr;
+    mutable std::vector<std::uint8_t> chunk_in_;
+    mutable std::vector<std::uint8_t> chunk_out_;
 };
 
 // Writes a new archive. Entries are appended one by one; finish() writes the central directory.
@@ -135,6 +166,10 @@ class ArchiveWriter {
 public:
     // Creates or truncates the file (mode 0666 before the umask). Io error on failure.
     static Result<std::unique_ptr<ArchiveWriter>> create(const std::string& path);
+    // An archive built in memory, room made for `expected_size` bytes at once and its entries
+    // compressed at `compression_level` (1 to 12); take_bytes() hands it over after finish().
+    static std::unique_ptr<ArchiveWriter> create_in_memory(std::size_t expected_size = 0,
+                                                           int compression_level = kDefaultCompressionLevel);
 
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -161,6 +196,9 @@ public:
     // finish() for an archive abandoned after a failure; if that fails too, one diagnostic line
     // goes to the standard error stream.
     void close_incomplete();
+
+    // The finished in-memory archive (empty for a file archive or before finish()).
+    std::vector<std::uint8_t> take_bytes();
 
     std::size_t entries_written() const { return central_.size(); }
     std::uint64_t bytes_written() const { return offset_; }
@@ -194,12 +232,18 @@ private:
 
     int fd_ = -1;
     std::string path_;
+    bool open_ = true;
+    // In memory, the buffer is the archive: it is never flushed, and raw copies go through it.
+    bool in_memory_ = false;
+    int compression_level_ = kDefaultCompressionLevel;
     std::uint64_t offset_ = 0;  // bytes handed to write(), buffered or not
     std::vector<std::uint8_t> buffer_;
     std::vector<CentralRecord> central_;
     std::optional<PendingCopy> pending_;
     std::vector<std::uint8_t> copy_buffer_;
     libdeflate_compressor* compressor_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> compress_buffer_;  // reused by every compressed entry
+    std::size_t compress_capacity_ = 0;
     bool copy_file_range_works_ = true;
 };
 

@@ -61,28 +61,4 @@ Result<std::uint64_t> allocate_shape_ids(std::string_view slide_xml, std::uint64
     return largest + 1;
 }
 
-std::size_t insertion_point_before_extensions(std::string_view text, std::size_t end_tag) {
-    std::size_t before = end_tag;
-    while (before > 0 && is_space(text[before - 1])) --before;
-    constexpr std::string_view kEnd = "</p:extLst>";
-    if (before < kEnd.size() || text.substr(before - kEnd.size(), kEnd.size()) != kEnd) return end_tag;
-    const std::size_t end_start = before - kEnd.size();
-    for (std::size_t start = text.rfind("<p:extLst", end_start); start != npos;
-         start = start == 0 ? npos : text.rfind("<p:extLst", start - 1)) {
-        const char next = start + 9 < text.size() ? text[start + 9] : '\0';
-        if (next == '>' || is_space(next)) return start;
-    }
-    return end_tag;
-}
-
-Result<std::string> insert_into_slide_shape_tree(std::string_view slide_xml, std::string_view fragment) {
-    const std::size_t end_tag = slide_xml.rfind("</p:spTree>");
-    if (end_tag == npos) return invalid_input("slide XML is missing </p:spTree>");
-    const std::size_t at = insertion_point_before_extensions(slide_xml, end_tag);
-    std::string out;
-    out.reserve(slide_xml.size() + fragment.size());
-    out.append(slide_xml.substr(0, at)).append(fragment).append(slide_xml.substr(at));
-    return out;
-}
-
 }  // namespace varnex

@@ -116,9 +116,8 @@ Result<TableCellReplacementSummary> replace_table_cell_text(const std::string& i
                       }));
     return TableCellReplacementSummary{.path = PathText{output},
                                        .slide_index = slide_index,
-                                       .table_index = table_index,
-                                       .row_index = row_index,
-                                       .col_index = col_index,
+                                       .indices = {.table_index = table_index, .row_index = row_index,
+                                                   .col_index = col_index},
                                        .replacements = edited.value,
                                        .facts = edited.facts};
 }

@@ -13,26 +13,19 @@
 
 namespace varnex {
 
-struct TableCellReplacementSummary {
-    PathText path;
-    std::uint64_t slide_index = 0;
+struct TableCellIndex {
     std::uint64_t table_index = 0;
     std::uint64_t row_index = 0;
     std::uint64_t col_index = 0;
-    std::uint64_t replacements = 0;
-    PackageWriteFacts facts;
-
     template <class F>
     void fields(F&& f) const {
-        f("path", path);
-        f("slide_index", slide_index);
         f("table_index", table_index);
         f("row_index", row_index);
         f("col_index", col_index);
-        f("replacements", replacements);
-        facts.fields(f);
     }
 };
+
+using TableCellReplacementSummary = TextEditSummary<TableCellIndex>;
 
 // A cell by zero-based counters in document order: `tbl` start tags over the slide, `tr` start
 // tags within that table, `tc` start tags within that row.

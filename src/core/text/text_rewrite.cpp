@@ -269,7 +269,7 @@ Result<TextRunReplacementSummary> replace_slide_text_run_at_index(const std::str
                       }));
     return TextRunReplacementSummary{.path = PathText{output},
                                      .slide_index = slide_index,
-                                     .run_index = run_index,
+                                     .indices = {.run_index = run_index},
                                      .replacements = edited.value,
                                      .facts = edited.facts};
 }
@@ -282,7 +282,7 @@ Result<ShapeTextSetSummary> set_slide_shape_text_at_index(const std::string& inp
                       }));
     return ShapeTextSetSummary{.path = PathText{output},
                                .slide_index = slide_index,
-                               .shape_index = shape_index,
+                               .indices = {.shape_index = shape_index},
                                .replacements = edited.value,
                                .facts = edited.facts};
 }
@@ -299,8 +299,7 @@ Result<ParagraphTextSetSummary> set_slide_shape_paragraph_text_at_index(const st
                       }));
     return ParagraphTextSetSummary{.path = PathText{output},
                                    .slide_index = slide_index,
-                                   .shape_index = shape_index,
-                                   .paragraph_index = paragraph_index,
+                                   .indices = {.shape_index = shape_index, .paragraph_index = paragraph_index},
                                    .replacements = edited.value,
                                    .facts = edited.facts};
 }

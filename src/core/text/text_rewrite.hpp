@@ -32,58 +32,51 @@ struct TextReplacementSummary {
     }
 };
 
-struct TextRunReplacementSummary {
+// The summary of a text edit addressed by indices: path, slide_index, the edit's own indices
+// (a record of its own, in order), replacements, then the write facts.
+template <class Indices>
+struct TextEditSummary {
     PathText path;
     std::uint64_t slide_index = 0;
+    Indices indices;
+    std::uint64_t replacements = 0;
+    PackageWriteFacts facts;
+
+    template <class F>
+    void fields(F&& f) const {
+        f("path", path);
+        f("slide_index", slide_index);
+        indices.fields(f);
+        f("replacements", replacements);
+        facts.fields(f);
+    }
+};
+
+struct RunIndex {
     std::uint64_t run_index = 0;
-    std::uint64_t replacements = 0;
-    PackageWriteFacts facts;
-
     template <class F>
-    void fields(F&& f) const {
-        f("path", path);
-        f("slide_index", slide_index);
-        f("run_index", run_index);
-        f("replacements", replacements);
-        facts.fields(f);
-    }
+    void fields(F&& f) const { f("run_index", run_index); }
 };
 
-struct ShapeTextSetSummary {
-    PathText path;
-    std::uint64_t slide_index = 0;
+struct ShapeIndex {
     std::uint64_t shape_index = 0;
-    std::uint64_t replacements = 0;
-    PackageWriteFacts facts;
-
     template <class F>
-    void fields(F&& f) const {
-        f("path", path);
-        f("slide_index", slide_index);
-        f("shape_index", shape_index);
-        f("replacements", replacements);
-        facts.fields(f);
-    }
+    void fields(F&& f) const { f("shape_index", shape_index); }
 };
 
-struct ParagraphTextSetSummary {
-    PathText path;
-    std::uint64_t slide_index = 0;
+struct ShapeParagraphIndex {
     std::uint64_t shape_index = 0;
     std::uint64_t paragraph_index = 0;
-    std::uint64_t replacements = 0;
-    PackageWriteFacts facts;
-
     template <class F>
     void fields(F&& f) const {
-        f("path", path);
-        f("slide_index", slide_index);
         f("shape_index", shape_index);
         f("paragraph_index", paragraph_index);
-        f("replacements", replacements);
-        facts.fields(f);
     }
 };
+
+using TextRunReplacementSummary = TextEditSummary<RunIndex>;
+using ShapeTextSetSummary = TextEditSummary<ShapeIndex>;
+using ParagraphTextSetSummary = TextEditSummary<ShapeParagraphIndex>;
 
 // ---- Slide transformers --------------------------------------------------------------------
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "batch/slide_reorder.hpp"
 #include "support/fragments.hpp"
 
 namespace varnex {
@@ -15,48 +14,6 @@ using testing::cell;
 using testing::expect_error;
 using testing::slide;
 using testing::table;
-
-std::string presentation(std::string_view list) {
-    return "<p:presentation xmlns:p='p' xmlns:r='r'><p:sldMasterIdLst/>" + std::string(list) +
-           "<p:notesSz cx='1' cy='2'/></p:presentation>";
-}
-std::string slide_id(int n) { return "<p:sldId id=\"" + std::to_string(255 + n) + "\" r:id=\"rId" + std::to_string(n) + "\"/>"; }
-
-TEST(SlideReorder, PutsTheSlideIdsInTheGivenOrder) {
-    const std::string list = "<p:sldIdLst>\n  " + slide_id(1) + "<!--c-->" + slide_id(2) + "\n  " + slide_id(3) +
-                             "</p:sldIdLst>";
-    const auto moved = reorder_slide_id_list(presentation(list), {2, 0, 1});
-    ASSERT_TRUE(moved) << moved.error().display();
-    EXPECT_EQ(moved->xml, presentation("<p:sldIdLst>\n  " + slide_id(3) + "<!--c-->" + slide_id(1) + "\n  " +
-                                       slide_id(2) + "</p:sldIdLst>"));
-    EXPECT_EQ(moved->count, 1u);
-
-    const auto same = reorder_slide_id_list(presentation(list), {0, 1, 2});
-    ASSERT_TRUE(same);
-    EXPECT_EQ(same->xml, presentation(list));
-    EXPECT_EQ(same->count, 0u);
-
-    // Elements with content move whole.
-    const std::string long_form = "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId1\"><p:extLst/></p:sldId>" + slide_id(2) +
-                                  "</p:sldIdLst>";
-    EXPECT_EQ(reorder_slide_id_list(presentation(long_form), {1, 0}).value().xml,
-              presentation("<p:sldIdLst>" + slide_id(2) + "<p:sldId id=\"256\" r:id=\"rId1\"><p:extLst/></p:sldId></p:sldIdLst>"));
-    EXPECT_EQ(reorder_slide_id_list(presentation("<p:sldIdLst/>"), {}).value().count, 0u);
-}
-
-TEST(SlideReorder, RefusesOrdersThatDoNotFitTheList) {
-    const std::string xml = presentation("<p:sldIdLst>" + slide_id(1) + slide_id(2) + slide_id(3) + "</p:sldIdLst>");
-    expect_error(reorder_slide_id_list(xml, {0, 0, 1}), ErrorKind::InvalidInput, "slide order index 0 is duplicated");
-    expect_error(reorder_slide_id_list(xml, {0, 1, 3}), ErrorKind::InvalidInput, "slide order index 3 was not found");
-    expect_error(reorder_slide_id_list(xml, {1, 0}), ErrorKind::InvalidInput, "slide order has 2 entries for 3 slides");
-    expect_error(reorder_slide_id_list(presentation("<p:sldIdLst/>"), {0}), ErrorKind::InvalidInput,
-                 "slide order has 1 entries for 0 slides");
-    expect_error(reorder_slide_id_list(presentation(""), {}), ErrorKind::XmlTextDecode,
-                 "presentation has no slide id list");
-    expect_error(reorder_slide_id_list("<p:presentation><p:sldIdLst><p:sldId id='1'>", {0}), ErrorKind::XmlTextDecode,
-                 "unexpected EOF while reading slide id");
-    expect_error(reorder_slide_id_list("<p:presentation><p:sldIdLst></p:presentation>", {0}), ErrorKind::Xml);
-}
 
 // ---- One slide's operations ------------------------------------------------------------------
 

@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include "package/package_io.hpp"
 #include "package/zip_archive.hpp"
 #include "support/fragments.hpp"
+#include "support/peak_memory.hpp"
 #include "support/zip_builder.hpp"
 
 namespace varnex {
@@ -16,7 +21,9 @@ namespace {
 using testing::build_zip;
 using testing::deflated_entry;
 using testing::extra_block;
+using testing::PeakMemory;
 using testing::read_file;
+using testing::repeated_deflated_entry;
 using testing::stored_entry;
 using testing::TempDir;
 using testing::TestEntry;
@@ -427,6 +434,116 @@ TEST_F(SameFileTest, RoundTripOverTheInputIsRefusedBeforeCopying) {
     }
     EXPECT_TRUE(ensure_distinct_files(path_, dir_.file("other.pptx")));
     EXPECT_FALSE(ensure_distinct_files(dir_.file("link.pptx"), path_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Digests and the ceiling
+
+// The SHA-256 of `repeats` copies of `block`, in hex, by OpenSSL directly.
+std::string sha256_of(const std::string& block, std::size_t repeats = 1) {
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+    for (std::size_t i = 0; i < repeats; ++i) EVP_DigestUpdate(context.get(), block.data(), block.size());
+    unsigned char digest[32];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
+}
+
+std::string paragraphs(std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < size; ++i) text += fmt::format("<a:p><a:r><a:t>Paragraph {}</a:t></a:r></a:p>", i);
+    text.resize(size);
+    return text;
+}
+
+TEST(DigestEntry, StreamsEveryEntryToTheDigestOfItsWholeContent) {
+    const std::string large = paragraphs(3u << 20);
+    const std::string block = paragraphs(1u << 20);
+    const std::size_t blocks = 24;  // many chunks
+    TempDir dir;
+    const std::string path = dir.file("deck.pptx");
+    write_file(path, build_zip({deflated_entry("ppt/slides/slide1.xml", large.substr(0, 9000)),
+                                stored_entry("ppt/media/image1.png", large.substr(0, 700u << 10)),
+                                deflated_entry("ppt/slides/slide2.xml", large), stored_entry("ppt/", ""),
+                                repeated_deflated_entry("ppt/media/media1.mp4", block, blocks)}));
+    auto package = open_package(path);
+    ASSERT_TRUE(package) << package.error().display();
+    const std::pair<std::uint64_t, std::string> expected[] = {
+        {9000, sha256_of(large.substr(0, 9000))},
+        {700u << 10, sha256_of(large.substr(0, 700u << 10))},
+        {large.size(), sha256_of(large)},
+        {0, sha256_of("")},
+        {std::uint64_t{block.size()} * blocks, sha256_of(block, blocks)},
+    };
+    const PeakMemory peak;
+    for (std::size_t i = 0; i < package->entry_count(); ++i) {
+        SCOPED_TRACE(package->entry_name(i));
+        auto digest = digest_entry(*package, i);
+        ASSERT_TRUE(digest) << digest.error().display();
+        EXPECT_EQ(digest->size, expected[i].first);
+        EXPECT_EQ(digest->sha256, expected[i].second);
+    }
+    // The manifest takes the same digests, whatever the entry sizes.
+    auto manifest = inspect_package(path);
+    ASSERT_TRUE(manifest) << manifest.error().display();
+    EXPECT_EQ(manifest->parts[2].name, "ppt/media/media1.mp4");
+    EXPECT_EQ(manifest->parts[2].size, expected[4].first);
+    EXPECT_EQ(manifest->parts[2].sha256, expected[4].second);
+    if (const auto growth = peak.growth()) EXPECT_LT(*growth, 16u << 20);
+}
+
+TEST(ReadParts, APartPastTheCeilingIsRefusedNotTakenForMissing) {
+    const std::string block(1u << 20, ' ');
+    const std::size_t blocks = kPartSizeCeiling / block.size() + 1;
+    const std::string bytes = build_zip({stored_entry("[Content_Types].xml", "<Types/>"),
+                                         repeated_deflated_entry("ppt/slides/_rels/slide1.xml.rels", block, blocks)});
+    auto package = open_package_from_memory(span_of(bytes));
+    ASSERT_TRUE(package) << package.error().display();
+    const std::string message =
+        "entry ppt/slides/_rels/slide1.xml.rels is larger than the 256 MiB limit for a part held in memory";
+    const PeakMemory peak;
+    auto text = read_archive_text(*package, "ppt/slides/_rels/slide1.xml.rels");
+    ASSERT_FALSE(text);
+    expect_error(text.error(), ErrorKind::Zip, message);
+    auto bytes_read = read_archive_bytes(*package, "ppt/slides/_rels/slide1.xml.rels");
+    ASSERT_FALSE(bytes_read);
+    expect_error(bytes_read.error(), ErrorKind::Zip, message);
+    if (const auto growth = peak.growth()) EXPECT_LT(*growth, 16u << 20);
+}
+
+TEST(ReadRegularFile, ReadsFilesUnderTheCeilingAndRefusesTheRest) {
+    TempDir dir;
+    write_file(dir.file("clip.bin"), std::string("\x00\x01media", 7));
+    write_file(dir.file("empty.bin"), "");
+    // Sparse: past the ceiling without taking the disk space.
+    write_file(dir.file("huge.bin"), "");
+    std::filesystem::resize_file(dir.file("huge.bin"), kPartSizeCeiling + 1);
+
+    auto clip = read_regular_file(dir.file("clip.bin"));
+    ASSERT_TRUE(clip) << clip.error().display();
+    EXPECT_EQ(*clip, (std::vector<std::uint8_t>{0, 1, 'm', 'e', 'd', 'i', 'a'}));
+    auto empty = read_regular_file(dir.file("empty.bin"));
+    ASSERT_TRUE(empty) << empty.error().display();
+    EXPECT_TRUE(empty->empty());
+
+    const PeakMemory peak;
+    const std::tuple<std::string, ErrorKind, std::string> failures[] = {
+        {dir.file("huge.bin"), ErrorKind::Zip,
+         fmt::format("file {} is larger than the 256 MiB limit for a part held in memory", dir.file("huge.bin"))},
+        {dir.file("missing.bin"), ErrorKind::Io, "No such file or directory (os error 2)"},
+        {dir.path().string(), ErrorKind::Io, "Is a directory (os error 21)"},
+        {"/dev/zero", ErrorKind::Io, "/dev/zero is not a regular file"},
+    };
+    for (const auto& [path, kind, message] : failures) {
+        auto refused = read_regular_file(path);
+        ASSERT_FALSE(refused) << path;
+        EXPECT_EQ(refused.error().kind, kind) << path;
+        EXPECT_EQ(refused.error().message, message);
+    }
+    if (const auto growth = peak.growth()) EXPECT_LT(*growth, 16u << 20);
 }
 
 TEST(CreateParentDirectories, CreatesMissingAncestors) {

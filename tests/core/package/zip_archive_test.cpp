@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "package/zip_archive.hpp"
+#include "support/peak_memory.hpp"
 #include "support/zip_builder.hpp"
 
 namespace varnex::zip {
@@ -17,7 +21,9 @@ using varnex::testing::crc_of;
 using varnex::testing::deflated_entry;
 using varnex::testing::extra_block;
 using varnex::testing::le;
+using varnex::testing::PeakMemory;
 using varnex::testing::read_file;
+using varnex::testing::repeated_deflated_entry;
 using varnex::testing::stored_entry;
 using varnex::testing::TempDir;
 using varnex::testing::TestEntry;
@@ -252,6 +258,176 @@ TEST(ArchiveReader, RefusesDamagedArchives) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reading chunk by chunk, and the ceiling on what is held
+
+// Part-like text that deflate cannot reduce to a few long matches.
+std::string numbered_lines(std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < size; ++i) text += fmt::format("<a:t>line {} of the part</a:t>\n", i * 7919 % 100003);
+    text.resize(size);
+    return text;
+}
+
+struct Chunks {
+    std::string bytes;
+    std::size_t count = 0;
+    std::size_t largest = 0;
+};
+
+Result<Chunks> read_in_chunks(const ArchiveReader& reader, std::size_t index) {
+    Chunks chunks;
+    VARNEX_TRY(reader.read_chunks(index, [&](std::span<const std::uint8_t> chunk) -> Status {
+        chunks.bytes.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+        ++chunks.count;
+        chunks.largest = std::max(chunks.largest, chunk.size());
+        return {};
+    }));
+    return chunks;
+}
+
+TEST(ArchiveReader, ReadChunksHandsOverWhatReadReturnsAPieceAtATime) {
+    const std::string large = numbered_lines(3u << 20);
+    TestEntry large_zip64 = deflated_entry("zip64.xml", large.substr(0, 700u << 10));
+    large_zip64.zip64 = true;
+    const std::string bytes = build_zip({stored_entry("[Content_Types].xml", "<Types/>"),
+                                         deflated_entry("slide.xml", large.substr(0, 5000)),
+                                         stored_entry("image.png", large.substr(1u << 20, 700u << 10)),
+                                         deflated_entry("big.xml", large), deflated_entry("empty.xml", ""),
+                                         stored_entry("ppt/", ""), large_zip64});
+    TempDir dir;
+    write_file(dir.file("a.zip"), bytes);
+    auto from_file = ArchiveReader::open_file(dir.file("a.zip"));
+    ASSERT_TRUE(from_file);
+    auto from_memory = open_or_fail(bytes);
+    for (const ArchiveReader* reader : {from_file->get(), from_memory.get()}) {
+        for (std::size_t i = 0; i < reader->entry_count(); ++i) {
+            SCOPED_TRACE(reader->entry(i).name);
+            auto whole = reader->read(i);
+            ASSERT_TRUE(whole) << whole.error().display();
+            auto chunks = read_in_chunks(*reader, i);
+            ASSERT_TRUE(chunks) << chunks.error().display();
+            EXPECT_EQ(chunks->bytes, text_of(*whole));
+            EXPECT_LE(chunks->largest, 256u << 10);
+            if (whole->size() > (256u << 10)) EXPECT_GT(chunks->count, 1u);
+        }
+    }
+    // A consumer's failure ends the reading and comes back as it was.
+    std::size_t calls = 0;
+    auto stopped = from_memory->read_chunks(3, [&](std::span<const std::uint8_t>) -> Status {
+        ++calls;
+        return invalid_input("enough");
+    });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().display(), "invalid input: enough");
+    EXPECT_EQ(calls, 1u);
+}
+
+TEST(ArchiveReader, ReadChunksFailsAsReadDoes) {
+    struct Damage {
+        const char* what;
+        std::function<void(TestEntry&)> damage;
+        ErrorKind kind;
+        const char* message;
+    };
+    const Damage cases[] = {
+        {"wrong CRC", [](TestEntry& e) { e.crc ^= 1; }, ErrorKind::Io, "CRC-32 mismatch in entry part.xml"},
+        {"corrupt first block", [](TestEntry& e) { e.stored[0] = '\xff'; }, ErrorKind::Io,
+         "corrupt deflate stream in entry part.xml"},
+        {"stream cut short",
+         [](TestEntry& e) {
+             e.stored.resize(e.stored.size() / 2);
+             e.compressed_size = e.stored.size();
+         },
+         ErrorKind::Io, "corrupt deflate stream in entry part.xml"},
+        {"yields less than declared", [](TestEntry& e) { e.uncompressed_size += 1; }, ErrorKind::Io,
+         "entry part.xml does not decompress to its declared size"},
+        {"yields more than declared", [](TestEntry& e) { e.uncompressed_size -= 1; }, ErrorKind::Io,
+         "entry part.xml does not decompress to its declared size"},
+        {"declared size beyond what deflate can produce",
+         [](TestEntry& e) { e.uncompressed_size = e.compressed_size * 1032 + 1025; }, ErrorKind::Zip,
+         "declared size of entry part.xml exceeds what its data can hold"},
+        {"encrypted", [](TestEntry& e) { e.flags |= 1; }, ErrorKind::Zip, "encrypted entry part.xml"},
+    };
+    // Under a chunk the entry is inflated in one go; above it, streamed.
+    for (const std::string& content : {numbered_lines(4000), numbered_lines(1u << 20)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fmt::format("{}, {} bytes", c.what, content.size()));
+            const std::string bytes = with_entry(c.damage, content);
+            auto reader = open_or_fail(bytes);
+            auto whole = reader->read(0);
+            auto chunks = read_in_chunks(*reader, 0);
+            ASSERT_FALSE(whole);
+            ASSERT_FALSE(chunks);
+            EXPECT_EQ(whole.error().kind, c.kind);
+            EXPECT_EQ(chunks.error().kind, c.kind);
+            EXPECT_EQ(whole.error().message, c.message);
+            EXPECT_EQ(chunks.error().message, c.message);
+        }
+    }
+}
+
+TEST(ArchiveReader, AnEntryPastTheCeilingIsStreamedButNeverHeld) {
+    std::string block;
+    while (block.size() < (1u << 20)) block += "<a:p><a:r><a:t>Paragraph</a:t></a:r></a:p>";
+    block.resize(1u << 20);
+    const std::size_t blocks = kPartSizeCeiling / block.size();
+    const std::string bytes = build_zip({repeated_deflated_entry("at.xml", block, blocks),
+                                         repeated_deflated_entry("past.xml", block, blocks + 1)});
+    ASSERT_LT(bytes.size(), 2u << 20);  // a bomb: 512 MiB from a few hundred KiB
+    auto reader = open_or_fail(bytes);
+
+    const PeakMemory peak;
+    auto refused = reader->read(1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(),
+              "zip error: entry past.xml is larger than the 256 MiB limit for a part held in memory");
+    EXPECT_EQ(reader->check_holdable(1).error().message, refused.error().message);
+    std::uint64_t streamed = 0;
+    auto digest = reader->read_chunks(1, [&](std::span<const std::uint8_t> chunk) -> Status {
+        // Every chunk is a piece of the repeated block.
+        const std::size_t at = streamed % block.size();
+        if (std::memcmp(chunk.data(), block.data() + at, std::min(chunk.size(), block.size() - at)) != 0)
+            return io_error("unexpected bytes");
+        streamed += chunk.size();
+        return {};
+    });
+    ASSERT_TRUE(digest) << digest.error().display();
+    EXPECT_EQ(streamed, kPartSizeCeiling + block.size());
+    if (const auto growth = peak.growth()) EXPECT_LT(*growth, 16u << 20);
+
+    // Exactly at the ceiling is still held.
+    EXPECT_TRUE(reader->check_holdable(0));
+    auto held = reader->read(0);
+    ASSERT_TRUE(held) << held.error().display();
+    EXPECT_EQ(held->size(), kPartSizeCeiling);
+}
+
+TEST(ArchiveReader, StoredBytesPastTheCeilingAreNotHeldEither) {
+    // Declares a kilobyte, but its data runs on past the ceiling (a hole in a sparse file, no
+    // disk taken): inflating it whole would hold every byte of it.
+    TestEntry padded = deflated_entry("padded.xml", "");
+    padded.stored.clear();
+    padded.compressed_size = kPartSizeCeiling + 1;
+    padded.uncompressed_size = 1024;
+    const std::size_t header = 30 + padded.name.size();
+    const std::string bytes = build_zip({padded}, {.directory_offset = header + padded.compressed_size});
+    TempDir dir;
+    {
+        std::ofstream out(dir.file("padded.zip"), std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(header));
+        out.seekp(static_cast<std::streamoff>(header + padded.compressed_size));
+        out.write(bytes.data() + header, static_cast<std::streamsize>(bytes.size() - header));
+    }
+    auto reader = ArchiveReader::open_file(dir.file("padded.zip"));
+    ASSERT_TRUE(reader) << reader.error().display();
+    ASSERT_TRUE((*reader)->locate(0));
+    auto refused = (*reader)->read(0);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(),
+              "zip error: entry padded.xml is larger than the 256 MiB limit for a part held in memory");
+}
+
 TEST(ArchiveReader, MissingFileIsAnIoError) {
     auto reader = ArchiveReader::open_file("/nonexistent/varnex/none.zip");
     ASSERT_FALSE(reader);
@@ -361,16 +537,20 @@ TEST(ArchiveWriter, RawCopyKeepsEveryStoredByte) {
     EXPECT_EQ(local_record(*from_memory, input, 1).size(), 30 + 14 + with_descriptor.stored.size() + 16);
     EXPECT_EQ(local_record(*from_memory, input, 5).size(), 30 + 11 + 20 + local64.stored.size() + 24);
 
-    // Copying every entry but the first moves each one to a new offset.
-    for (const ArchiveReader* source : {from_file->get(), from_memory.get()}) {
+    // Copying every entry but the first moves each one to a new offset, into a file or memory.
+    for (const auto [source, in_memory] : {std::pair{from_file->get(), false}, std::pair{from_memory.get(), false},
+                                           std::pair{from_file->get(), true}, std::pair{from_memory.get(), true}}) {
+        SCOPED_TRACE(in_memory ? "into memory" : "into a file");
         const std::string path = dir.file("out.zip");
+        std::string output;
         {
-            auto writer = ArchiveWriter::create(path);
-            ASSERT_TRUE(writer);
-            for (std::size_t i = 1; i < source->entry_count(); ++i) ASSERT_TRUE((*writer)->copy_raw(*source, i)) << i;
-            ASSERT_TRUE((*writer)->finish());
+            auto writer = in_memory ? ArchiveWriter::create_in_memory() : std::move(*ArchiveWriter::create(path));
+            for (std::size_t i = 1; i < source->entry_count(); ++i) ASSERT_TRUE(writer->copy_raw(*source, i)) << i;
+            EXPECT_TRUE(writer->take_bytes().empty());  // nothing to take before the end
+            ASSERT_TRUE(writer->finish());
+            output = in_memory ? text_of(writer->take_bytes()) : read_file(path);
+            EXPECT_FALSE(writer->copy_raw(*source, 1));
         }
-        const std::string output = read_file(path);
         auto copy = open_or_fail(output);
         ASSERT_EQ(copy->entry_count(), source->entry_count() - 1);
         for (std::size_t i = 0; i < copy->entry_count(); ++i) {

@@ -28,21 +28,5 @@ TEST(AllocateShapeIds, StopsAtTheUnsigned32BitEnd) {
     EXPECT_EQ(refused.error().kind, ErrorKind::InvalidInput);
 }
 
-TEST(InsertIntoSlideShapeTree, GoesLastBeforeATrailingExtensionList) {
-    EXPECT_EQ(insert_into_slide_shape_tree("<p:spTree><p:sp/></p:spTree>", "<new/>").value(),
-              "<p:spTree><p:sp/><new/></p:spTree>");
-    EXPECT_EQ(insert_into_slide_shape_tree(
-                  "<p:spTree><p:sp><p:nvPr><p:extLst/></p:nvPr></p:sp><p:extLst><p:ext/></p:extLst>\n</p:spTree>",
-                  "<new/>")
-                  .value(),
-              "<p:spTree><p:sp><p:nvPr><p:extLst/></p:nvPr></p:sp><new/><p:extLst><p:ext/></p:extLst>\n</p:spTree>");
-    // An extension list inside the last shape is not the tree's own.
-    EXPECT_EQ(insert_into_slide_shape_tree("<p:spTree><p:sp><p:extLst></p:extLst></p:sp></p:spTree>", "<n/>").value(),
-              "<p:spTree><p:sp><p:extLst></p:extLst></p:sp><n/></p:spTree>");
-    const auto missing = insert_into_slide_shape_tree("<p:cSld/>", "<n/>");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().display(), "invalid input: slide XML is missing </p:spTree>");
-}
-
 }  // namespace
 }  // namespace varnex

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 namespace varnex::testing {
 
@@ -68,6 +69,36 @@ inline TestEntry deflated_entry(std::string name, const std::string& content) {
     e.crc = crc_of(content);
     e.compressed_size = e.stored.size();
     e.uncompressed_size = content.size();
+    return e;
+}
+
+// A deflated entry of `repeats` copies of `block`, made from one compression of the block: each
+// copy ends on a full flush, so its compressed form does not depend on what came before and
+// repeats as it is. Entries inflating to gigabytes cost only their compressed bytes.
+inline TestEntry repeated_deflated_entry(std::string name, const std::string& block, std::size_t repeats) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string flushed(deflateBound(&z, block.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+    z.avail_in = static_cast<uInt>(block.size());
+    z.next_out = reinterpret_cast<Bytef*>(flushed.data());
+    z.avail_out = static_cast<uInt>(flushed.size());
+    deflate(&z, Z_FULL_FLUSH);
+    flushed.resize(flushed.size() - z.avail_out);
+    deflateEnd(&z);
+    TestEntry e;
+    e.name = std::move(name);
+    e.method = 8;
+    e.stored.reserve(flushed.size() * repeats + 2);
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < repeats; ++i) {
+        e.stored += flushed;
+        crc = libdeflate_crc32(crc, block.data(), block.size());
+    }
+    e.stored += std::string("\x03\x00", 2);  // an empty final block
+    e.crc = crc;
+    e.compressed_size = e.stored.size();
+    e.uncompressed_size = std::uint64_t{block.size()} * repeats;
     return e;
 }
 
