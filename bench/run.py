@@ -267,6 +267,67 @@ def add_shape_python_pptx(path: str):
         deck = Presentation(path)
         shape = deck.slides[TEXT_SLIDE].shapes.add_shape(MSO_SHAPE.ROUNDED_RECTANGLE, 914400, 4572000, 2743200, 914400)
         shape.text_frame.text = "Added & checked"
+BATCH_EDITS = 1000  # spread over the 300 slides of the text deck
+
+
+def batch_edits(count: int = BATCH_EDITS, slides: int = 300) -> list[dict]:
+    """Shape texts, paragraph texts and positions on every slide, then a few deletions: one round
+    of each kind over the slides in turn, the deletions (every tenth) in the last round."""
+    edits = []
+    for i in range(count):
+        slide, round_ = i % slides, i // slides
+        if round_ == 0:
+            edits.append({"type": "set_shape_text", "slide_index": slide, "shape_index": 0,
+                          "replacement": f"Income review {slide}"})
+        elif round_ == 1:
+            edits.append({"type": "set_paragraph_text", "slide_index": slide, "shape_index": 1, "paragraph_index": 1,
+                          "replacement": f"Costs fell {slide}"})
+        elif i % 10 or round_ == 2:
+            edits.append({"type": "set_shape_geometry", "slide_index": slide, "shape_index": 1 + (round_ > 2),
+                          "x_emu": 12700 * slide, "y_emu": 914400, "cx_emu": 3657600, "cy_emu": 914400})
+        else:
+            edits.append({"type": "delete_shape", "slide_index": slide, "shape_index": 2})
+    return edits
+
+
+def edit_batch_varnex(count: int):
+    def factory(path: str):
+        import varnex_native
+        target = str(OUT / "batch.varnex.pptx")
+        edits = json.dumps(batch_edits(count))
+        return lambda: varnex_native.apply_edit_batch_json(path, target, edits)
+    return factory
+
+
+def edit_batch_python_pptx(path: str):
+    """The same edits with python-pptx: texts, paragraph runs, positions; deletions last, as the
+    batch applies them."""
+    from pptx import Presentation
+    target = str(OUT / "batch.python-pptx.pptx")
+    edits = batch_edits()
+
+    def run():
+        deck = Presentation(path)
+        slides = list(deck.slides)
+        deletions = []
+        for edit in edits:
+            shapes = slides[edit["slide_index"]].shapes
+            kind = edit["type"]
+            if kind == "set_shape_text":
+                shapes[edit["shape_index"]].text_frame.text = edit["replacement"]
+            elif kind == "set_paragraph_text":
+                runs = shapes[edit["shape_index"]].text_frame.paragraphs[edit["paragraph_index"]].runs
+                runs[0].text = edit["replacement"]
+                for other in runs[1:]:
+                    other.text = ""
+            elif kind == "set_shape_geometry":
+                shape = shapes[edit["shape_index"]]
+                shape.left, shape.top, shape.width, shape.height = (
+                    edit["x_emu"], edit["y_emu"], edit["cx_emu"], edit["cy_emu"])
+            else:
+                deletions.append(shapes[edit["shape_index"]]._element)
+        for element in deletions:
+            element.getparent().remove(element)
         deck.save(target)
     return run
 
@@ -544,6 +605,13 @@ WORKLOADS = {
                                    "cp": copy_file}),
     "workbook_update_100_cells": (lambda: workbook_file(OUT / "workbook-10k-rows.xlsx"),
                                   {"varnex": workbook_varnex, "openpyxl": workbook_openpyxl, "cp": copy_file}),
+    "edit_batch_1000_edits": (lambda: text_deck(OUT / "text.pptx"),
+                              {"varnex": edit_batch_varnex(BATCH_EDITS), "python-pptx": edit_batch_python_pptx,
+                               "cp": copy_file}),
+    # The same batch with four times the media: the peak memory must stay where it was.
+    "edit_batch_1000_edits_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
+                                       {"varnex": edit_batch_varnex(BATCH_EDITS), "cp": copy_file}),
+    "edit_batch_one_edit": (lambda: text_deck(OUT / "text.pptx"), {"varnex": edit_batch_varnex(1), "cp": copy_file}),
 }
 
 

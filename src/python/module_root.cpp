@@ -2,6 +2,7 @@
 // the edit batch), registered after the four other units.
 #include <exception>
 
+#include "batch/edit_batch.hpp"
 #include "call_frame.hpp"
 #include "registration.hpp"
 #include "shapes/auto_shapes.hpp"
@@ -101,7 +102,8 @@ bool register_module_root(PyObject* module) {
            register_function<at_target<NewGroupInGroup, &add_freeform_shape_with_text>>(
                module, "add_slide_nested_group_freeform_shape_in_new_group_with_text_json",
                {"input", "output", "slide_index", "group_index", "x_emu", "y_emu", "cx_emu", "cy_emu", "path_w",
-                "path_h", "operations_json", "text"});
+                "path_h", "operations_json", "text"}) &&
+           register_function<&apply_edit_batch>(module, "apply_edit_batch_json", {"input", "output", "edits_json"});
 }
 
 bool register_all(PyObject* module) {

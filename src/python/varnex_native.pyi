@@ -386,3 +386,7 @@ def add_slide_nested_group_freeform_shape_in_new_group_with_text_json(input: str
                                                                       text: str) -> str:
     """Add a freeform shape with text inside a new group appended to a top-level group; returns a
     FreeformShapeAddSummary whose shape_id is the freeform's."""
+
+def apply_edit_batch_json(input: str, output: str, edits_json: str) -> str:
+    """Apply a JSON array of typed edit operations slide by slide in one pass; returns an
+    EditBatchSummary (path, edits, replacements, part_count, has_vba)."""

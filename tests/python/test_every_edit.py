@@ -93,6 +93,10 @@ EDITS = [
          lambda i: (i, '[{"placeholder_type": "dt", "placeholder_orient": "horz", '
                        '"placeholder_size": "quarter", "placeholder_idx": "10"}]'), malformed="invalid input: "),
     Edit(vn.add_slide_layout_placeholders_json, lambda i: (i, 1), malformed="invalid input: "),
+    Edit(vn.apply_edit_batch_json, lambda i: (json.dumps([
+        {"type": "set_shape_text", "slide_index": i, "shape_index": 0, "replacement": "x"},
+        {"type": "set_shape_geometry", "slide_index": i, "shape_index": 1, "x_emu": 1, "y_emu": 2, "cx_emu": 3,
+         "cy_emu": 4}]),)),
 ]
 
 # Slide structure edits name slides by part and rewrite the slide list; deletion writes every

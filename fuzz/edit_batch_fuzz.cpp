@@ -1,0 +1,99 @@
+// Decodes arbitrary `edits_json` text and applies batches to arbitrary slide XML. Two modes,
+// chosen by the first byte:
+// - JSON: the next two bytes give the length of an edits text, the rest is a slide; the text is
+//   decoded and, when it decodes, its slide operations run on the slide and its reorder on it as
+//   a presentation;
+// - operations: the operations are made from the bytes (three each, as many as the second byte
+//   says, up to 15), so that the transformers see many more slides than valid JSON would reach.
+// Checks: no crash or runaway; applying the edits element by element gives exactly what reading
+// the whole slide for each edit gives (text, count, released relationships, or a failure); an
+// output of a slide the reader reads to the end is again read to the end; no output holds a
+// character XML cannot hold unless the input or a text did.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/edit_operations.hpp"
+#include "batch/slide_edits.hpp"
+#include "fuzz_check.hpp"
+#include "slides/slide_list.hpp"
+#include "xml/xml_events.hpp"
+
+using namespace varnex;
+
+namespace {
+
+bool reads_to_the_end(std::string_view xml) {
+    xml::Reader reader(xml);
+    for (;;) {
+        const auto event = reader.next();
+        if (!event) return false;
+        if (event->kind == xml::EventKind::Eof) return true;
+    }
+}
+
+bool holds_only_xml_characters(std::string_view text) { return !xml::first_character_xml_cannot_hold(text); }
+
+void apply_batch(const std::vector<EditOperation>& operations, std::string_view slide) {
+    std::vector<const EditOperation*> slide_operations;
+    for (const EditOperation& operation : operations) {
+        if (const auto* reorder = std::get_if<ReorderSlides>(&operation)) {
+            const auto reordered = reorder_slide_ids(slide, reorder->slide_indices);
+            if (reordered && reads_to_the_end(slide)) FUZZ_CHECK(reads_to_the_end(reordered->xml));
+            if (reordered && reordered->count == 0) FUZZ_CHECK(reordered->xml == slide);
+            continue;
+        }
+        if (check_edit_supported(operation)) slide_operations.push_back(&operation);
+    }
+    const auto result = apply_slide_edit_operations(slide, slide_operations);
+    // Element by element, the edits give what they give read on the whole slide each.
+    const auto whole = apply_slide_edit_operations(slide, slide_operations, SlideEditMode::WholeSlide);
+    FUZZ_CHECK(result.has_value() == whole.has_value());
+    if (!result) return;
+    FUZZ_CHECK(result->xml == whole->xml && result->count == whole->count &&
+               result->released_relationship_ids == whole->released_relationship_ids);
+    if (reads_to_the_end(slide)) FUZZ_CHECK(reads_to_the_end(result->xml));
+    if (holds_only_xml_characters(slide)) FUZZ_CHECK(holds_only_xml_characters(result->xml));
+}
+
+// An operation from three bytes: its kind, then two small indexes.
+EditOperation operation_from(const std::uint8_t* bytes) {
+    const std::uint64_t a = bytes[1] & 7, b = bytes[2] & 7;
+    const ShapeGeometry geometry{-static_cast<std::int64_t>(a), 1, 2, static_cast<std::int64_t>(b)};
+    switch (bytes[0] % 8) {
+        case 0: return DeleteShape{.shape_index = a};
+        case 1: return DeleteGroupShapeChild{.group_shape_id = a, .child_shape_id = b};
+        case 2: return SetShapeText{.shape_index = a, .replacement = "x\ny"};
+        case 3: return SetParagraphText{.shape_index = a, .paragraph_index = b, .replacement = "p&"};
+        case 4: return ReplaceTextRun{.run_index = a, .replacement = "r"};
+        case 5: return SetShapeGeometry{.shape_index = a, .geometry = geometry};
+        case 6: return SetGroupShapeChildGeometry{.group_index = a, .child_index = b, .geometry = geometry};
+        default: return ReplaceTableCellText{.table_index = a >> 1, .row_index = a & 1, .col_index = b, .replacement = "c"};
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return 0;
+    const bool from_json = (data[0] & 1) != 0;
+    if (from_json) {
+        const std::size_t json_size = std::min<std::size_t>(data[1] | (data[2] << 8), size - 3);
+        const std::string_view json(reinterpret_cast<const char*>(data + 3), json_size);
+        const std::string_view slide(reinterpret_cast<const char*>(data + 3 + json_size), size - 3 - json_size);
+        EditBatch batch;
+        if (parse_json_argument(json, batch)) {
+            for (const EditOperation& operation : batch.operations) FUZZ_CHECK(!edit_tag(operation).empty());
+            apply_batch(batch.operations, slide);
+        }
+        return 0;
+    }
+    const std::size_t count = std::min<std::size_t>(data[1] & 15, (size - 2) / 3);
+    std::vector<EditOperation> operations;
+    for (std::size_t i = 0; i < count; ++i) operations.push_back(operation_from(data + 2 + 3 * i));
+    const std::size_t used = 2 + 3 * count;
+    apply_batch(operations, std::string_view(reinterpret_cast<const char*>(data + used), size - used));
+    return 0;
+}

@@ -1,0 +1,314 @@
+#include "batch/slide_edits.hpp"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "batch/shape_geometry.hpp"
+#include "batch/slide_shapes.hpp"
+#include "batch/slide_targets.hpp"
+#include "text/table_rewrite.hpp"
+#include "text/text_rewrite.hpp"
+
+namespace varnex {
+
+namespace {
+
+// ---- How an edit is carried out ------------------------------------------------------------------
+
+// What an edit addresses: the `index`-th counted element of a kind (`child` too for a group
+// child), or the whole slide.
+enum class TargetKind { Slide, Shape, Run, Table, TopLevelShape, GroupChild };
+struct Target {
+    TargetKind kind = TargetKind::Slide;
+    std::uint64_t index = 0;
+    std::uint64_t child = 0;
+};
+
+// What a transformer of an element needs to know of the slide around it.
+struct SlideContext {
+    bool declares_drawingml = true;  // the root binds `a`
+};
+
+// An edit's transformer on the whole slide, and the same on the text of the element it
+// addresses (for a Slide target, on_element is never called).
+struct SlideEdit {
+    Target target;
+    std::function<Result<SlideRewrite>(std::string_view slide_xml)> on_slide;
+    std::function<Result<SlideRewrite>(std::string_view element_xml, const SlideContext&)> on_element;
+    bool keeps_runs = false;  // adds and removes no run anywhere
+};
+
+// An edit whose transformer counts its target over the slide, `transform(xml, index)`: within
+// the element's own text, the target is the first.
+template <class Transform>
+SlideEdit counted(TargetKind kind, std::uint64_t index, Transform transform) {
+    return SlideEdit{Target{kind, index},
+                     [transform, index](std::string_view xml) { return transform(xml, index); },
+                     [transform](std::string_view xml, const SlideContext&) { return transform(xml, std::uint64_t{0}); }};
+}
+
+// ---- The dispatch table ----------------------------------------------------------------------
+//
+// One line per operation that a slide transformer carries out: what it addresses, and how it
+// hands its fields (all but `slide_index`) to its transformer. An operation without a line is
+// refused before anything is read (check_edit_supported). New lines go above the concept below,
+// which sees the lines declared before it.
+
+SlideEdit slide_edit(const SetShapeText& edit) {
+    return counted(TargetKind::Shape, edit.shape_index, [&edit](std::string_view xml, std::uint64_t shape) {
+        return set_shape_text_at_index_in_slide(xml, shape, edit.replacement);
+    });
+}
+SlideEdit slide_edit(const SetParagraphText& edit) {
+    return counted(TargetKind::Shape, edit.shape_index, [&edit](std::string_view xml, std::uint64_t shape) {
+        return set_shape_paragraph_text_at_index_in_slide(xml, shape, edit.paragraph_index, edit.replacement);
+    });
+}
+SlideEdit slide_edit(const ReplaceTextRun& edit) {
+    SlideEdit carried = counted(TargetKind::Run, edit.run_index, [&edit](std::string_view xml, std::uint64_t run) {
+        return replace_text_run_at_index_in_slide(xml, run, edit.replacement);
+    });
+    carried.keeps_runs = true;
+    return carried;
+}
+SlideEdit slide_edit(const SetShapeGeometry& edit) {
+    return SlideEdit{
+        Target{TargetKind::TopLevelShape, edit.shape_index},
+        [&edit](std::string_view xml) { return set_shape_geometry_at_index_in_slide(xml, edit.shape_index, edit.geometry); },
+        [&edit](std::string_view xml, const SlideContext& slide) {
+            return set_shape_element_geometry(xml, edit.geometry, slide.declares_drawingml, kShapeMissingTransform);
+        },
+        true};
+}
+SlideEdit slide_edit(const SetGroupShapeChildGeometry& edit) {
+    return SlideEdit{Target{TargetKind::GroupChild, edit.group_index, edit.child_index},
+                     [&edit](std::string_view xml) {
+                         return set_group_shape_child_geometry_in_slide(xml, edit.group_index, edit.child_index,
+                                                                        edit.geometry);
+                     },
+                     [&edit](std::string_view xml, const SlideContext& slide) {
+                         return set_shape_element_geometry(xml, edit.geometry, slide.declares_drawingml,
+                                                           kGroupChildMissingTransform);
+                     },
+                     true};
+}
+SlideEdit slide_edit(const ReplaceTableCellText& edit) {
+    return counted(TargetKind::Table, edit.table_index, [&edit](std::string_view xml, std::uint64_t table) {
+        return replace_table_cell_text_in_slide(xml, table, edit.row_index, edit.col_index, edit.replacement);
+    });
+}
+
+template <class Edit>
+concept HasSlideTransformer = requires(const Edit& edit) { slide_edit(edit); };
+
+// The operations the batch handles around the transformers: the slide order at the package
+// level, deletions after a slide's edits.
+template <class Edit>
+constexpr bool kHandledByBatch =
+    std::is_same_v<Edit, ReorderSlides> || std::is_same_v<Edit, DeleteShape> ||
+    std::is_same_v<Edit, DeleteGroupShapeChild>;
+
+tl::unexpected<VarnexError> unsupported(std::string_view tag) {
+    return invalid_input(fmt::format("unsupported edit operation: {}", tag));
+}
+
+Result<SlideEdit> slide_edit_of(const EditOperation& operation) {
+    return std::visit(
+        [](const auto& edit) -> Result<SlideEdit> {
+            using Edit = std::remove_cvref_t<decltype(edit)>;
+            if constexpr (kHandledByBatch<Edit>) {
+                return invalid_input("package-level edit reached the slide edit loop");
+            } else if constexpr (HasSlideTransformer<Edit>) {
+                return slide_edit(edit);
+            } else {
+                return unsupported(Edit::names.tag);
+            }
+        },
+        operation);
+}
+
+// A run of consecutive table cell edits: per table, the cells in the order of the tables, a
+// later text for a cell replacing the earlier.
+std::vector<SlideEdit> table_cell_edits(std::span<const EditOperation* const> run) {
+    std::map<std::uint64_t, std::map<std::pair<std::uint64_t, std::uint64_t>, std::string>> tables;
+    for (const EditOperation* operation : run) {
+        const auto& edit = std::get<ReplaceTableCellText>(*operation);
+        tables[edit.table_index].insert_or_assign({edit.row_index, edit.col_index}, edit.replacement);
+    }
+    std::vector<SlideEdit> edits;
+    for (auto& [table_index, cells] : tables) {
+        edits.push_back(counted(TargetKind::Table, table_index,
+                                [cells = std::move(cells)](std::string_view xml, std::uint64_t table) {
+                                    TableCellTexts texts;
+                                    for (const auto& [cell, text] : cells)
+                                        texts.emplace(TableCellAddress{table, cell.first, cell.second}, text);
+                                    return replace_table_cell_texts_in_slide(xml, texts);
+                                }));
+    }
+    return edits;
+}
+
+// ---- Applying edits element by element --------------------------------------------------------
+
+// The slide as the edits so far leave it. An edit rewrites only the element it addresses, found
+// in the targets read once; the slide is assembled and read again only where that cannot be
+// done: after an edit that may add or remove runs, for an edit counting runs; for an element
+// inside one already rewritten; on a slide whose counted elements nest.
+class SlideEditor {
+public:
+    SlideEditor(std::string_view slide_xml, SlideEditMode mode)
+        : base_(slide_xml), patchwork_(slide_xml), mode_(mode) {}
+
+    Result<std::uint64_t> apply(const SlideEdit& edit) {
+        if (mode_ == SlideEditMode::WholeSlide || edit.target.kind == TargetKind::Slide) return apply_to_whole(edit);
+        if (edit.target.kind == TargetKind::Run && runs_changed_) assemble();
+        VARNEX_TRY_ASSIGN(std::optional<Span> span, locate(edit.target));
+        if (regular_ == false) return apply_to_whole(edit);
+        if (!span) return 0;  // nothing to address: the transformer would change nothing
+        if (patchwork_.inside_replacement(*span)) {
+            assemble();
+            VARNEX_TRY_ASSIGN(span, locate(edit.target));
+        }
+        VARNEX_TRY_ASSIGN(SlideRewrite rewrite, edit.on_element(patchwork_.text_of(*span), context_));
+        patchwork_.replace(*span, std::move(rewrite.xml));
+        runs_changed_ = runs_changed_ || !edit.keeps_runs;
+        return rewrite.count;
+    }
+
+    std::string finish() {
+        assemble();
+        return owned_ ? std::move(*owned_) : std::string(base_);
+    }
+
+private:
+    Result<std::uint64_t> apply_to_whole(const SlideEdit& edit) {
+        assemble();
+        VARNEX_TRY_ASSIGN(SlideRewrite rewrite, edit.on_slide(base_));
+        rebase(std::move(rewrite.xml));
+        return rewrite.count;
+    }
+
+    // The span of the target in the current base, reading the targets it needs.
+    Result<std::optional<Span>> locate(const Target& target) {
+        const auto at = [](const std::vector<Span>& spans, std::uint64_t index) -> std::optional<Span> {
+            if (index >= spans.size()) return std::nullopt;
+            return spans[index];
+        };
+        if (target.kind == TargetKind::TopLevelShape || target.kind == TargetKind::GroupChild) {
+            if (!shapes_) {
+                VARNEX_TRY_ASSIGN(shapes_, read_slide_shapes(base_));
+                context_.declares_drawingml = shapes_->root_declares_drawingml;
+            }
+            std::optional<std::size_t> shape;
+            if (target.kind == TargetKind::TopLevelShape) {
+                if (target.index < shapes_->top_level.size()) shape = shapes_->top_level[target.index];
+            } else if (const auto group = shapes_->top_level_group(target.index)) {
+                const auto children = shapes_->listed_children(*group);
+                if (target.child < children.size()) shape = children[target.child];
+            }
+            if (!shape) return std::optional<Span>();
+            const SlideShape& found = shapes_->shapes[*shape];
+            return std::optional<Span>(Span{found.start, std::min(found.end, base_.size())});
+        }
+        if (!targets_) {
+            VARNEX_TRY_ASSIGN(targets_, SlideTargets::read(base_));
+            regular_ = targets_->regular;
+        }
+        if (target.kind == TargetKind::Shape) return at(targets_->shapes, target.index);
+        if (target.kind == TargetKind::Run) return at(targets_->runs, target.index);
+        return at(targets_->tables, target.index);
+    }
+
+    // The edits so far put into one text, read afresh by the next edit that needs targets.
+    void assemble() {
+        if (patchwork_.changed()) rebase(patchwork_.assemble());
+    }
+    void rebase(std::string text) {
+        owned_ = std::move(text);
+        base_ = *owned_;
+        patchwork_ = SlidePatchwork(base_);
+        targets_.reset();
+        shapes_.reset();
+        regular_.reset();
+        runs_changed_ = false;
+    }
+
+    std::optional<std::string> owned_;
+    std::string_view base_;
+    SlidePatchwork patchwork_;
+    SlideEditMode mode_;
+    std::optional<SlideTargets> targets_;
+    std::optional<SlideShapes> shapes_;
+    std::optional<bool> regular_;
+    SlideContext context_;
+    bool runs_changed_ = false;
+};
+
+}  // namespace
+
+Status check_edit_supported(const EditOperation& operation) {
+    return std::visit(
+        [](const auto& edit) -> Status {
+            using Edit = std::remove_cvref_t<decltype(edit)>;
+            if constexpr (kHandledByBatch<Edit> || HasSlideTransformer<Edit>) return {};
+            return unsupported(Edit::names.tag);
+        },
+        operation);
+}
+
+Result<SlideRewrite> apply_to_slide(std::string_view slide_xml, const EditOperation& operation) {
+    VARNEX_TRY_ASSIGN(const SlideEdit edit, slide_edit_of(operation));
+    return edit.on_slide(slide_xml);
+}
+
+Result<SlideEditsResult> apply_slide_edit_operations(std::string_view slide_xml,
+                                                     std::span<const EditOperation* const> operations,
+                                                     SlideEditMode mode) {
+    ShapeDeletions deletions;
+    std::vector<const EditOperation*> edits;
+    edits.reserve(operations.size());
+    for (const EditOperation* operation : operations) {
+        if (const auto* deletion = std::get_if<DeleteShape>(operation)) {
+            deletions.shape_indices.push_back(deletion->shape_index);
+        } else if (const auto* child = std::get_if<DeleteGroupShapeChild>(operation)) {
+            deletions.group_children.push_back({child->group_shape_id, child->child_shape_id});
+        } else if (std::holds_alternative<ReorderSlides>(*operation)) {
+            return invalid_input("slide reorder reached the slide edit loop");
+        } else {
+            edits.push_back(operation);
+        }
+    }
+
+    SlideEditor editor(slide_xml, mode);
+    SlideEditsResult result;
+    for (std::size_t i = 0; i < edits.size();) {
+        if (std::holds_alternative<ReplaceTableCellText>(*edits[i])) {
+            std::size_t end = i + 1;
+            while (end < edits.size() && std::holds_alternative<ReplaceTableCellText>(*edits[end])) ++end;
+            for (const SlideEdit& edit : table_cell_edits(std::span(edits.data() + i, end - i))) {
+                VARNEX_TRY_ASSIGN(const std::uint64_t count, editor.apply(edit));
+                result.count += count;
+            }
+            i = end;
+            continue;
+        }
+        VARNEX_TRY_ASSIGN(const SlideEdit edit, slide_edit_of(*edits[i]));
+        VARNEX_TRY_ASSIGN(const std::uint64_t count, editor.apply(edit));
+        result.count += count;
+        ++i;
+    }
+    result.xml = editor.finish();
+    if (!deletions.empty()) {
+        VARNEX_TRY_ASSIGN(ShapeDeletionResult deleted, delete_shapes_in_slide(result.xml, deletions));
+        result.xml = std::move(deleted.xml);
+        result.released_relationship_ids = std::move(deleted.released_relationship_ids);
+    }
+    return result;
+}
+
+}  // namespace varnex
