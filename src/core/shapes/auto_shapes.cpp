@@ -43,13 +43,7 @@ void write_auto_shape(xml::Writer& writer, std::uint64_t id, const AutoShapeSpec
     writer.write_end("a:prstGeom");
     writer.write_end("p:spPr");
 
-    write_shape_style(writer, kFilledShapeStyle);
-    writer.element("p:txBody").open();
-    writer.element("a:bodyPr").attr("rtlCol", "0").attr("anchor", "ctr").empty();
-    writer.element("a:lstStyle").empty();
-    write_shape_paragraphs(writer, spec.text, EmptyParagraph::Centered);
-    writer.write_end("p:txBody");
-    writer.write_end("p:sp");
+    write_filled_shape_text_body(writer, spec.text);
 }
 
 void write_text_box(xml::Writer& writer, std::uint64_t id, const ShapeFrame& frame,

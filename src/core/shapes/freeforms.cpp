@@ -77,13 +77,7 @@ Status write_freeform(xml::Writer& writer, std::uint64_t id, const FreeformSpec&
     writer.write_end("a:custGeom");
     writer.write_end("p:spPr");
 
-    write_shape_style(writer, kFilledShapeStyle);
-    writer.element("p:txBody").open();
-    writer.element("a:bodyPr").attr("rtlCol", "0").attr("anchor", "ctr").empty();
-    writer.element("a:lstStyle").empty();
-    write_shape_paragraphs(writer, spec.text, EmptyParagraph::Centered);
-    writer.write_end("p:txBody");
-    writer.write_end("p:sp");
+    write_filled_shape_text_body(writer, spec.text);
     return {};
 }
 

@@ -86,19 +86,10 @@ Result<TimingLayout> read_timing_layout(std::string_view slide_xml) {
     return layout;
 }
 
-}  // namespace
-
-void write_picture(xml::Writer& writer, std::uint64_t id, std::string_view relationship_id, const ShapeFrame& frame) {
-    writer.element("p:pic").open();
-    writer.element("p:nvPicPr").open();
-    write_shape_identity(writer, id, "Picture");
-    writer.element("p:cNvPicPr").open();
-    writer.element("a:picLocks").attr("noChangeAspect", "1").empty();
-    writer.write_end("p:cNvPicPr");
-    writer.element("p:nvPr").empty();
-    writer.write_end("p:nvPicPr");
+// The stretched image of a picture and its rectangle on the slide, through the picture's end.
+void write_picture_fill_and_frame(xml::Writer& writer, std::string_view image_relationship_id, const ShapeFrame& frame) {
     writer.element("p:blipFill").open();
-    writer.element("a:blip").attr("r:embed", relationship_id).empty();
+    writer.element("a:blip").attr("r:embed", image_relationship_id).empty();
     writer.element("a:stretch").open();
     writer.element("a:fillRect").empty();
     writer.write_end("a:stretch");
@@ -110,6 +101,20 @@ void write_picture(xml::Writer& writer, std::uint64_t id, std::string_view relat
     writer.write_end("a:prstGeom");
     writer.write_end("p:spPr");
     writer.write_end("p:pic");
+}
+
+}  // namespace
+
+void write_picture(xml::Writer& writer, std::uint64_t id, std::string_view relationship_id, const ShapeFrame& frame) {
+    writer.element("p:pic").open();
+    writer.element("p:nvPicPr").open();
+    write_shape_identity(writer, id, "Picture");
+    writer.element("p:cNvPicPr").open();
+    writer.element("a:picLocks").attr("noChangeAspect", "1").empty();
+    writer.write_end("p:cNvPicPr");
+    writer.element("p:nvPr").empty();
+    writer.write_end("p:nvPicPr");
+    write_picture_fill_and_frame(writer, relationship_id, frame);
 }
 
 void write_movie_picture(xml::Writer& writer, std::uint64_t id, std::string_view name, const MovieRelationships& ids,
@@ -131,19 +136,7 @@ void write_movie_picture(xml::Writer& writer, std::uint64_t id, std::string_view
     writer.write_end("p:extLst");
     writer.write_end("p:nvPr");
     writer.write_end("p:nvPicPr");
-    writer.element("p:blipFill").open();
-    writer.element("a:blip").attr("r:embed", ids.poster).empty();
-    writer.element("a:stretch").open();
-    writer.element("a:fillRect").empty();
-    writer.write_end("a:stretch");
-    writer.write_end("p:blipFill");
-    writer.element("p:spPr").open();
-    write_transform(writer, frame);
-    writer.element("a:prstGeom").attr("prst", "rect").open();
-    writer.element("a:avLst").empty();
-    writer.write_end("a:prstGeom");
-    writer.write_end("p:spPr");
-    writer.write_end("p:pic");
+    write_picture_fill_and_frame(writer, ids.poster, frame);
 }
 
 Result<std::string> add_media_timing(std::string_view slide_xml, std::uint64_t shape_id) {

@@ -102,4 +102,14 @@ void write_group_start(xml::Writer& writer, std::uint64_t id, const GroupFrame& 
     writer.write_end("p:grpSpPr");
 }
 
+void write_filled_shape_text_body(xml::Writer& writer, std::optional<std::string_view> text) {
+    write_shape_style(writer, kFilledShapeStyle);
+    writer.element("p:txBody").open();
+    writer.element("a:bodyPr").attr("rtlCol", "0").attr("anchor", "ctr").empty();
+    writer.element("a:lstStyle").empty();
+    write_shape_paragraphs(writer, text, EmptyParagraph::Centered);
+    writer.write_end("p:txBody");
+    writer.write_end("p:sp");
+}
+
 }  // namespace varnex

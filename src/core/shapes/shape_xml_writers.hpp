@@ -72,6 +72,9 @@ enum class EmptyParagraph {
     Plain,     // <a:p/>
 };
 void write_shape_paragraphs(xml::Writer& writer, std::optional<std::string_view> text, EmptyParagraph empty);
+// The end of a filled shape (auto shape, freeform): its style, a centred text body holding
+// `text`, and the shape's end tag.
+void write_filled_shape_text_body(xml::Writer& writer, std::optional<std::string_view> text);
 
 // The start of a group through its properties: the wrapper of new-group targets, empty groups
 // and regrouped children. An all-zero transform unless a frame is given; the child offset and
