@@ -12,9 +12,11 @@ import struct
 import subprocess
 import sys
 import textwrap
+import zipfile
 import zlib
 
 import pytest
+from package_factory import raw_members
 
 MIB = 1 << 20
 CEILING = 256 * MIB
@@ -189,3 +191,30 @@ def test_a_summary_holds_little_besides_its_result(tmp_path):
     peak, result = map(int, done.stdout.split())
     assert result > 5 * len(slide)
     assert peak - result < 8 * len(slide), (peak / len(slide), result / len(slide))
+
+
+def test_writing_every_entry_anew_copies_an_entry_too_large_to_hold(tmp_path):
+    """Deleting a slide writes every kept entry anew; a media entry past the ceiling keeps its
+    stored bytes instead of making the deck impossible to edit, and costs no memory."""
+    parts = deck_parts()
+    second = f'<p:sld {NS}><p:cSld><p:spTree/></p:cSld></p:sld>'.encode()
+    parts["ppt/presentation.xml"] = (f'<p:presentation {NS}><p:sldIdLst><p:sldId id="256" r:id="rId1"/>'
+                                     f'<p:sldId id="257" r:id="rId2"/></p:sldIdLst></p:presentation>').encode()
+    parts["ppt/_rels/presentation.xml.rels"] = (
+        f'<Relationships><Relationship Id="rId1" Type="{REL}slide" Target="slides/slide1.xml"/>'
+        f'<Relationship Id="rId2" Type="{REL}slide" Target="slides/slide2.xml"/></Relationships>').encode()
+    parts["ppt/slides/slide2.xml"] = second
+    parts["ppt/slides/_rels/slide2.xml.rels"] = (
+        f'<Relationships><Relationship Id="rId1" Type="{REL}video" Target="../media/media1.mp4"/>'
+        f'</Relationships>').encode()
+    parts["ppt/media/media1.mp4"] = Bomb(bytes(MIB), CEILING // MIB + 1)
+    path = write_package(tmp_path / "deck.pptx", parts)
+    out = str(tmp_path / "out.pptx")
+    result = limited_call("delete_slide_json", path, out, "ppt/slides/slide1.xml")
+    assert result.startswith("ok "), result
+    with zipfile.ZipFile(out) as archive:
+        names = archive.namelist()
+        assert "ppt/slides/slide1.xml" not in names and "ppt/media/media1.mp4" in names
+        assert archive.getinfo("ppt/media/media1.mp4").file_size == (CEILING // MIB + 1) * MIB
+    kept = {m.name: m for m in raw_members(out)}["ppt/media/media1.mp4"]
+    assert kept.stored == parts["ppt/media/media1.mp4"].stored

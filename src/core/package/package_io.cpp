@@ -209,6 +209,10 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+bool too_large_to_hold(const zip::EntryInfo& entry) {
+    return entry.uncompressed_size > kPartSizeCeiling || entry.compressed_size > kPartSizeCeiling;
+}
+
 Status write_entries(Package& input, zip::ArchiveWriter& writer, const ReplacementLookup& replacement,
                      const PackageEdits* edits, PackageWriteFacts& facts) {
     const zip::ArchiveReader& archive = input.archive();
@@ -220,7 +224,10 @@ Status write_entries(Package& input, zip::ArchiveWriter& writer, const Replaceme
         update_package_facts(entry.name, facts.part_count, facts.has_vba);
         if (const std::string_view* bytes = replacement(entry.name)) {
             VARNEX_TRY(writer.add_entry(entry.name, entry.method, *bytes));
-        } else if (!rewrite_all) {
+        } else if (!rewrite_all || too_large_to_hold(entry)) {
+            // An entry above the ceiling for parts held in memory (a long video) keeps its stored
+            // bytes even when every entry is written anew: refusing it would make the deck
+            // impossible to edit, and its content is the same either way.
             VARNEX_TRY(writer.copy_raw(archive, i));
         } else if (entry.is_directory()) {
             VARNEX_TRY(writer.add_directory(entry.name));

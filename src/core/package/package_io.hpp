@@ -96,7 +96,8 @@ struct PackageEdits {
     std::vector<std::pair<std::string, std::string>> added;     // appended in this order
     // Write every kept entry anew instead of copying it raw (slide deletion, image replacement):
     // each is decompressed and written with the replaced-entry options; directories stay
-    // (stored) directories. An entry that cannot be decompressed then fails the write.
+    // (stored) directories. An entry that cannot be decompressed then fails the write; one
+    // above the ceiling for parts held in memory is copied raw instead.
     bool rewrite_all = false;
 };
 
