@@ -5,7 +5,7 @@ import json
 
 import pytest
 from pptx.enum.shapes import MSO_SHAPE, MSO_SHAPE_TYPE
-from shape_insertion_support import (SLIDE, TARGETS, auto_shape_xml, check_added, deck, entry_text, function_name,
+from shape_insertion_support import (TARGETS, auto_shape_xml, check_added, deck, entry_text, function_name,
                                      group_xml, largest_id, text_box_xml)
 
 import varnex_native as vn
@@ -155,7 +155,6 @@ def test_two_insertions_append_in_call_order(tmp_path):
 
 
 def test_largest_id_and_32_bit_limit(tmp_path):
-    from package_factory import Entry, write_zip
     from test_text_editing import exact_package, slide
 
     tree = ('<p:sp><p:nvSpPr><p:cNvPr id="2" name="a &gt; b"/></p:nvSpPr></p:sp>'

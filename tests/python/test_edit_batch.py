@@ -12,7 +12,7 @@ import zipfile
 
 import pytest
 from fragments import package, paragraph, run, slide_xml, sp, table_frame, xfrm
-from package_factory import Entry, assert_readable, raw_by_name, raw_members
+from package_factory import assert_readable, raw_by_name, raw_members
 from rich_deck import png_bytes
 
 import varnex_native as vn

@@ -13,8 +13,8 @@ import struct
 import zipfile
 
 import pytest
-from fragments import NS, REL, package, rels_xml, slide_xml
-from package_factory import CONTENT_TYPES, Entry, assert_readable, raw_by_name, raw_members, write_zip
+from fragments import REL, package, rels_xml, slide_xml
+from package_factory import CONTENT_TYPES, Entry, assert_readable, raw_by_name, write_zip
 from shape_insertion_support import TARGETS, deck as group_deck, function_name, pptx_container
 
 import varnex_native as vn

@@ -132,7 +132,6 @@ def bad_packages(tmp_path):
 
     def corrupt_deflate():
         path = base("def.zip")
-        data = path.read_bytes()
         start = 30 + len("a.xml")
         corrupt(path, start, b"\xff\xff\xff\xff\xff\xff")
         return path

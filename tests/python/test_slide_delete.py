@@ -5,7 +5,7 @@ import json
 import zipfile
 
 import pytest
-from package_factory import Entry, assert_readable, raw_members
+from package_factory import Entry, assert_readable
 from rich_deck import png_bytes
 from slide_decks import PML, Deck, Slide, names, picture, read, rels, slide_texts, text_shape
 

@@ -7,7 +7,7 @@ import zipfile
 import pytest
 from package_factory import Entry, assert_readable, raw_members, write_zip
 from rich_deck import png_bytes, rich_pptx
-from slide_decks import Deck, Slide, names, picture, read, rels, slide_texts, text_shape, titled
+from slide_decks import Deck, Slide, names, picture, read, rels, slide_texts, text_shape
 
 import varnex_native as vn
 

@@ -3,7 +3,6 @@ openpyxl and by the raw bytes of every entry."""
 
 import inspect
 import io
-import json
 import struct
 import zipfile
 
