@@ -120,6 +120,15 @@ def test_group_without_child_frame_uses_its_own_extent(tmp_path):
     assert child["effective_transform"] == {"x": 110, "y": 120, "cx": 30, "cy": 40}
 
 
+def test_group_with_self_closing_properties_lists_only_its_own_children(tmp_path):
+    inner = group(20, xfrm(0, 0, 10, 10), sp("", id=21) + sp("", id=22))
+    outer = group(10, "", inner + sp("", id=11)).replace("<p:grpSpPr></p:grpSpPr>", "<p:grpSpPr/>")
+    assert "<p:grpSpPr/>" in outer
+    record = one_slide(tmp_path, slide_xml(outer))["shapes"][0]
+    assert [child["id"] for child in record["children"]] == ["20", "11"]
+    assert [child["id"] for child in record["children"][0]["children"]] == ["21", "22"]
+
+
 # ---- tables ----
 
 def test_tables_of_slide_and_shape(tmp_path):

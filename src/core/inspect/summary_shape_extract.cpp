@@ -103,9 +103,16 @@ std::optional<GroupTransformContext> child_context(std::string_view block,
 
 // The text between the group's properties and its closing tag, where its children live.
 std::string_view group_child_region(std::string_view block) {
-    const std::size_t properties_end = find_bytes(block, kGroupPropertiesEnd);
-    if (properties_end == std::string_view::npos) return {};
-    const std::size_t start = properties_end + kGroupPropertiesEnd.size();
+    // The group's own properties come before its children; when they are written self-closing,
+    // the first "</p:grpSpPr>" would be a nested group's, and its children would pass for ours.
+    std::size_t start = std::string_view::npos;
+    if (const auto own = xml::element_start_tag(block, "p:grpSpPr"); own && own->ends_with("/>")) {
+        start = static_cast<std::size_t>(own->data() - block.data()) + own->size();
+    } else {
+        const std::size_t properties_end = find_bytes(block, kGroupPropertiesEnd);
+        if (properties_end == std::string_view::npos) return {};
+        start = properties_end + kGroupPropertiesEnd.size();
+    }
     std::size_t end = block.rfind(kGroupEnd);
     if (end == std::string_view::npos) end = block.size();
     if (end <= start) return {};
