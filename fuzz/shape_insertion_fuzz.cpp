@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "fuzz_xml.hpp"
 #include "shapes/auto_shapes.hpp"
 #include "shapes/connectors.hpp"
 #include "shapes/freeforms.hpp"
@@ -19,28 +20,12 @@
 #include "xml/xml_events.hpp"
 
 using namespace varnex;
+using fuzzing::reads_to_the_end;
+using fuzzing::target_from;
 
 namespace {
 
-bool reads_to_the_end(std::string_view xml) {
-    xml::Reader reader(xml);
-    for (;;) {
-        const auto event = reader.next();
-        if (!event) return false;
-        if (event->kind == xml::EventKind::Eof) return reader.depth() == 0;
-    }
-}
 
-ShapeTarget target_from(std::uint8_t selector) {
-    const std::uint64_t a = (selector >> 3) & 1, b = (selector >> 4) & 1, c = (selector >> 5) & 1;
-    switch (selector % 5) {
-        case 0: return ShapeTarget::of<TargetKind::Slide>();
-        case 1: return ShapeTarget::of<TargetKind::Group>(a);
-        case 2: return ShapeTarget::of<TargetKind::NestedGroup>(a, b);
-        case 3: return ShapeTarget::of<TargetKind::DeeperNestedGroup>(a, b, c);
-        default: return ShapeTarget::of<TargetKind::NewGroupInGroup>(a);
-    }
-}
 
 template <class T>
 bool parses(std::string_view json, T& records) {

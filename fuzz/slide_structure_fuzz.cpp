@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "fuzz_xml.hpp"
 #include "slides/placeholder_json.hpp"
 #include "slides/placeholder_xml.hpp"
 #include "slides/slide_add.hpp"
@@ -16,17 +17,10 @@
 #include "xml/xml_events.hpp"
 
 using namespace varnex;
+using fuzzing::reads_to_the_end;
 
 namespace {
 
-bool reads_to_the_end(std::string_view xml) {
-    xml::Reader reader(xml);
-    for (;;) {
-        const auto event = reader.next();
-        if (!event) return false;
-        if (event->kind == xml::EventKind::Eof) return reader.depth() == 0;
-    }
-}
 
 void placeholder_json(std::string_view text) {
     const auto specs = read_placeholder_specs_json(text);

@@ -182,20 +182,7 @@ Result<std::string> add_media_timing(std::string_view slide_xml, std::uint64_t s
 }
 
 void write_ole_object(xml::Writer& writer, std::uint64_t id, const OleObjectSpec& spec) {
-    writer.element("p:graphicFrame").open();
-    writer.element("p:nvGraphicFramePr").open();
-    write_shape_identity(writer, id, "Object");
-    writer.element("p:cNvGraphicFramePr").open();
-    writer.element("a:graphicFrameLocks").attr("noGrp", "1").empty();
-    writer.write_end("p:cNvGraphicFramePr");
-    writer.element("p:nvPr").empty();
-    writer.write_end("p:nvGraphicFramePr");
-    writer.element("p:xfrm").open();
-    writer.element("a:off").attr("x", spec.frame.x).attr("y", spec.frame.y).empty();
-    writer.element("a:ext").attr("cx", spec.frame.cx).attr("cy", spec.frame.cy).empty();
-    writer.write_end("p:xfrm");
-    writer.element("a:graphic").open();
-    writer.element("a:graphicData").attr("uri", kOleUri).open();
+    write_graphic_frame_start(writer, id, fmt::format("Object {}", id == 0 ? 0 : id - 1), spec.frame, kOleUri);
     writer.element("p:oleObj")
         .attr("showAsIcon", "1")
         .attr("r:id", spec.ole_relationship_id)

@@ -112,4 +112,22 @@ void write_filled_shape_text_body(xml::Writer& writer, std::optional<std::string
     writer.write_end("p:sp");
 }
 
+void write_graphic_frame_start(xml::Writer& writer, std::uint64_t id, std::string_view name, const ShapeFrame& frame,
+                               std::string_view uri) {
+    writer.element("p:graphicFrame").open();
+    writer.element("p:nvGraphicFramePr").open();
+    writer.element("p:cNvPr").attr("id", id).attr("name", name).empty();
+    writer.element("p:cNvGraphicFramePr").open();
+    writer.element("a:graphicFrameLocks").attr("noGrp", "1").empty();
+    writer.write_end("p:cNvGraphicFramePr");
+    writer.element("p:nvPr").empty();
+    writer.write_end("p:nvGraphicFramePr");
+    writer.element("p:xfrm").open();
+    writer.element("a:off").attr("x", frame.x).attr("y", frame.y).empty();
+    writer.element("a:ext").attr("cx", frame.cx).attr("cy", frame.cy).empty();
+    writer.write_end("p:xfrm");
+    writer.element("a:graphic").open();
+    writer.element("a:graphicData").attr("uri", uri).open();
+}
+
 }  // namespace varnex

@@ -52,6 +52,10 @@ void write_shape_identity(xml::Writer& writer, std::uint64_t id, std::string_vie
 
 // <a:xfrm[ flipH="1"][ flipV="1"]><a:off x y/><a:ext cx cy/></a:xfrm>
 void write_transform(xml::Writer& writer, const ShapeFrame& frame);
+// A graphic frame (tables, embedded objects) through the opening of its `a:graphicData` of
+// `uri`: identity, locks, position and size. The caller writes the data and the end tags.
+void write_graphic_frame_start(xml::Writer& writer, std::uint64_t id, std::string_view name, const ShapeFrame& frame,
+                               std::string_view uri);
 
 // <p:style> with line, fill and effect references in scheme colour accent1 and the minor font
 // in `font_color`: how the theme draws a new shape.

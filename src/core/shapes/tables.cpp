@@ -111,20 +111,7 @@ void write_table_frame(xml::Writer& writer, std::uint64_t id, const TableSpec& s
     const std::int64_t width = spec.frame.cx / static_cast<std::int64_t>(spec.cols);
     const std::int64_t height = spec.frame.cy / static_cast<std::int64_t>(spec.rows);
 
-    writer.element("p:graphicFrame").open();
-    writer.element("p:nvGraphicFramePr").open();
-    writer.element("p:cNvPr").attr("id", id).attr("name", fmt::format("Table {}", id)).empty();
-    writer.element("p:cNvGraphicFramePr").open();
-    writer.element("a:graphicFrameLocks").attr("noGrp", "1").empty();
-    writer.write_end("p:cNvGraphicFramePr");
-    writer.element("p:nvPr").empty();
-    writer.write_end("p:nvGraphicFramePr");
-    writer.element("p:xfrm").open();
-    writer.element("a:off").attr("x", spec.frame.x).attr("y", spec.frame.y).empty();
-    writer.element("a:ext").attr("cx", spec.frame.cx).attr("cy", spec.frame.cy).empty();
-    writer.write_end("p:xfrm");
-    writer.element("a:graphic").open();
-    writer.element("a:graphicData").attr("uri", kTableUri).open();
+    write_graphic_frame_start(writer, id, fmt::format("Table {}", id), spec.frame, kTableUri);
     writer.element("a:tbl").open();
     writer.element("a:tblPr").attr("firstRow", "1").attr("bandRow", "1").open();
     writer.element("a:tableStyleId").text(kMediumStyle2Accent1);
