@@ -332,6 +332,43 @@ def edit_batch_python_pptx(path: str):
     return run
 
 
+def text_addition_edits(slides: int = 300) -> list[dict]:
+    """On every slide's text box: a paragraph appended, a run appended to its first paragraph, a
+    line break at the end of its second."""
+    edits = []
+    for slide in range(slides):
+        edits += [
+            {"type": "append_paragraph_text", "slide_index": slide, "shape_index": 1, "text": f"Added {slide}"},
+            {"type": "append_text_run", "slide_index": slide, "shape_index": 1, "paragraph_index": 0,
+             "text": " and more"},
+            {"type": "insert_paragraph_line_break", "slide_index": slide, "shape_index": 1, "paragraph_index": 1,
+             "run_slot": 1},
+        ]
+    return edits
+
+
+def text_additions_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "text-additions.varnex.pptx")
+    edits = json.dumps(text_addition_edits())
+    return lambda: varnex_native.apply_edit_batch_json(path, target, edits)
+
+
+def text_additions_python_pptx(path: str):
+    from pptx import Presentation
+    target = str(OUT / "text-additions.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        for slide, page in enumerate(deck.slides):
+            frame = page.shapes[1].text_frame
+            frame.add_paragraph().text = f"Added {slide}"
+            frame.paragraphs[0].add_run().text = " and more"
+            frame.paragraphs[1].add_line_break()
+        deck.save(target)
+    return run
+
+
 def picture_file(px: int = 200) -> str:
     """A noise PNG unlike every picture of the decks (a new media part for both tools)."""
     path = OUT / f"picture-{px}.png"
@@ -612,6 +649,9 @@ WORKLOADS = {
     "edit_batch_1000_edits_4x_media": (lambda: text_deck(OUT / "text-4x.pptx", image_px=512),
                                        {"varnex": edit_batch_varnex(BATCH_EDITS), "cp": copy_file}),
     "edit_batch_one_edit": (lambda: text_deck(OUT / "text.pptx"), {"varnex": edit_batch_varnex(1), "cp": copy_file}),
+    "edit_batch_text_additions": (lambda: text_deck(OUT / "text.pptx"),
+                                  {"varnex": text_additions_varnex, "python-pptx": text_additions_python_pptx,
+                                   "cp": copy_file}),
 }
 
 

@@ -62,15 +62,26 @@ void apply_batch(const std::vector<EditOperation>& operations, std::string_view 
 EditOperation operation_from(const std::uint8_t* bytes) {
     const std::uint64_t a = bytes[1] & 7, b = bytes[2] & 7;
     const ShapeGeometry geometry{-static_cast<std::int64_t>(a), 1, 2, static_cast<std::int64_t>(b)};
-    switch (bytes[0] % 8) {
+    const std::uint64_t c = (bytes[1] >> 3) & 3, d = (bytes[2] >> 3) & 3;  // paragraph and run or slot
+    switch (bytes[0] % 14) {
         case 0: return DeleteShape{.shape_index = a};
         case 1: return DeleteGroupShapeChild{.group_shape_id = a, .child_shape_id = b};
         case 2: return SetShapeText{.shape_index = a, .replacement = "x\ny"};
         case 3: return SetParagraphText{.shape_index = a, .paragraph_index = b, .replacement = "p&"};
-        case 4: return ReplaceTextRun{.run_index = a, .replacement = "r"};
+        case 4: return ReplaceTextRun{.run_index = a, .replacement = b & 1 ? "r\vs" : "r"};
         case 5: return SetShapeGeometry{.shape_index = a, .geometry = geometry};
         case 6: return SetGroupShapeChildGeometry{.group_index = a, .child_index = b, .geometry = geometry};
-        default: return ReplaceTableCellText{.table_index = a >> 1, .row_index = a & 1, .col_index = b, .replacement = "c"};
+        case 7: return ReplaceTableCellText{.table_index = a >> 1, .row_index = a & 1, .col_index = b, .replacement = "c"};
+        case 8: return AppendParagraphText{.shape_index = a, .text = "n\nv\v&"};
+        case 9: return AppendTextRun{.shape_index = a, .paragraph_index = b, .text = "&\n\v"};
+        case 10: return InsertParagraphLineBreak{.shape_index = a, .paragraph_index = c, .run_slot = d};
+        case 11: return SetGroupShapeChildText{.group_index = a >> 2, .child_index = b, .replacement = "g\n\v&"};
+        case 12:
+            return SetGroupShapeChildParagraphText{.group_index = a >> 2, .child_index = b, .paragraph_index = c,
+                                                   .replacement = "gp\v&"};
+        default:
+            return SetGroupShapeChildRunText{.group_index = a >> 2, .child_index = b, .paragraph_index = c,
+                                             .run_index = d, .replacement = bytes[2] & 0x80 ? "gr" : "g\vr"};
     }
 }
 

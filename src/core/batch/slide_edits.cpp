@@ -8,9 +8,11 @@
 
 #include <fmt/format.h>
 
+#include "batch/group_child_text.hpp"
 #include "batch/shape_geometry.hpp"
 #include "batch/slide_shapes.hpp"
 #include "batch/slide_targets.hpp"
+#include "text/paragraph_edits.hpp"
 #include "text/table_rewrite.hpp"
 #include "text/text_rewrite.hpp"
 
@@ -73,7 +75,7 @@ SlideEdit slide_edit(const ReplaceTextRun& edit) {
     SlideEdit carried = counted(TargetKind::Run, edit.run_index, [&edit](std::string_view xml, std::uint64_t run) {
         return replace_text_run_at_index_in_slide(xml, run, edit.replacement);
     });
-    carried.keeps_runs = true;
+    carried.keeps_runs = edit.replacement.find('\v') == std::string::npos;  // a line break splits the run
     return carried;
 }
 SlideEdit slide_edit(const SetShapeGeometry& edit) {
@@ -101,6 +103,51 @@ SlideEdit slide_edit(const ReplaceTableCellText& edit) {
     return counted(TargetKind::Table, edit.table_index, [&edit](std::string_view xml, std::uint64_t table) {
         return replace_table_cell_text_in_slide(xml, table, edit.row_index, edit.col_index, edit.replacement);
     });
+}
+
+SlideEdit slide_edit(const AppendParagraphText& edit) {
+    return counted(TargetKind::Shape, edit.shape_index, [&edit](std::string_view xml, std::uint64_t shape) {
+        return append_shape_paragraph_text_in_slide(xml, shape, edit.text);
+    });
+}
+SlideEdit slide_edit(const AppendTextRun& edit) {
+    return counted(TargetKind::Shape, edit.shape_index, [&edit](std::string_view xml, std::uint64_t shape) {
+        return append_shape_text_run_in_slide(xml, shape, edit.paragraph_index, edit.text);
+    });
+}
+SlideEdit slide_edit(const InsertParagraphLineBreak& edit) {
+    SlideEdit carried = counted(TargetKind::Shape, edit.shape_index, [&edit](std::string_view xml, std::uint64_t shape) {
+        return insert_shape_paragraph_line_break_in_slide(xml, shape, edit.paragraph_index, edit.run_slot);
+    });
+    carried.keeps_runs = true;
+    return carried;
+}
+
+// An edit of the text of a group's child: `edit` transforms the child's own text, and on the
+// whole slide the child is found first.
+SlideEdit group_child_text(std::uint64_t group, std::uint64_t child, ShapeTextEdit edit, bool keeps_runs) {
+    return SlideEdit{Target{TargetKind::GroupChild, group, child},
+                     [group, child, edit](std::string_view xml) {
+                         return edit_group_shape_child_text_in_slide(xml, group, child, edit);
+                     },
+                     [edit](std::string_view xml, const SlideContext&) { return edit_group_child_shape_text(xml, edit); },
+                     keeps_runs};
+}
+SlideEdit slide_edit(const SetGroupShapeChildText& edit) {
+    return group_child_text(edit.group_index, edit.child_index, [&edit](std::string_view shape) {
+        return set_shape_text_at_index_in_slide(shape, 0, edit.replacement);
+    }, false);
+}
+SlideEdit slide_edit(const SetGroupShapeChildParagraphText& edit) {
+    return group_child_text(edit.group_index, edit.child_index, [&edit](std::string_view shape) {
+        return set_shape_paragraph_text_at_index_in_slide(shape, 0, edit.paragraph_index, edit.replacement);
+    }, false);
+}
+SlideEdit slide_edit(const SetGroupShapeChildRunText& edit) {
+    const bool keeps_runs = edit.replacement.find('\v') == std::string::npos;
+    return group_child_text(edit.group_index, edit.child_index, [&edit](std::string_view shape) {
+        return set_shape_paragraph_run_text_in_slide(shape, 0, edit.paragraph_index, edit.run_index, edit.replacement);
+    }, keeps_runs);  // a line break splits the run
 }
 
 template <class Edit>

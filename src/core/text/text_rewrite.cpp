@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "package/slide_inventory.hpp"
+#include "text/element_target.hpp"
 #include "text/text_xml_helpers.hpp"
 #include "base/utf8.hpp"
 #include "xml/xml_events.hpp"
@@ -21,47 +22,6 @@ using xml::EventKind;
 bool is_start(const Event& event, std::string_view local) {
     return event.kind == EventKind::Start && event.local_name() == local;
 }
-
-// Counts the start tags of one local name (and, when asked, its self-closing tags) and follows
-// the chosen one until its end tag.
-class ElementTarget {
-public:
-    enum class SelfClosing { Skipped, Counted };
-    ElementTarget(std::string_view local_name, std::uint64_t index, SelfClosing self_closing = SelfClosing::Skipped)
-        : local_name_(local_name), index_(index), self_closing_(self_closing) {}
-
-    // Call for every event, before acting on it. True when `event` opens the target; a chosen
-    // self-closing element is never "inside".
-    bool enter(const Event& event, const xml::Reader& reader) {
-        const bool counted = event.kind == EventKind::Start ||
-                             (event.kind == EventKind::Empty && self_closing_ == SelfClosing::Counted);
-        if (!counted || event.local_name() != local_name_) return false;
-        const bool chosen = !inside_ && seen_ == index_;
-        ++seen_;
-        if (chosen && event.kind == EventKind::Start) {
-            inside_ = true;
-            depth_ = reader.depth();
-        }
-        return chosen;
-    }
-    // Call for every end tag, after acting on it. True when it closes the target.
-    bool leave(const Event& event, const xml::Reader& reader) {
-        if (!inside_ || event.kind != EventKind::End || reader.depth() >= depth_) return false;
-        inside_ = false;
-        return true;
-    }
-    bool inside() const { return inside_; }
-    // The caller has consumed the chosen element through its end.
-    void leave_now() { inside_ = false; }
-
-private:
-    std::string_view local_name_;
-    std::uint64_t index_;
-    SelfClosing self_closing_;
-    std::uint64_t seen_ = 0;
-    bool inside_ = false;
-    std::size_t depth_ = 0;  // reader depth just inside the target
-};
 
 xml::Writer output_for(std::string_view slide_xml, std::string_view text) {
     return xml::Writer(slide_xml.size() + text.size() + 64);

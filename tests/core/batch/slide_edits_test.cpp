@@ -106,6 +106,15 @@ TEST(SlideEdits, ElementByElementGivesWhatWholeSlidePassesGive) {
         {text(0, "one\ntwo"), run(2, "after runs changed"), run(0, "r0"), run(1, "r1")},
         {cell, move(2), cell, run(7, "in the table"), text(3, "last")},
         {move(0), move(0), text(0, "same shape"), move(9), run(99, "nowhere")},
+        // runs added or split before an edit that counts runs
+        {run(0, "a\vb"), run(2, "after a split run")},
+        {AppendTextRun{.shape_index = 0, .paragraph_index = 0, .text = "t"}, run(2, "after an added run")},
+        {AppendParagraphText{.shape_index = 3, .text = "p\nq"}, run(9, "added"), text(2, "g1")},
+        {InsertParagraphLineBreak{.shape_index = 1, .paragraph_index = 0, .run_slot = 1}, run(3, "r3"),
+         SetGroupShapeChildRunText{.child_index = 1, .run_index = 1, .replacement = "c\vd"}, run(4, "r4")},
+        {SetGroupShapeChildText{.child_index = 0, .replacement = "x\ny"}, text(1, "g0"), move_child(0),
+         SetGroupShapeChildParagraphText{.child_index = 0, .paragraph_index = 1, .replacement = "&"}, run(2, "r")},
+        {move(1), SetGroupShapeChildText{.child_index = 1, .replacement = "in a moved group"}},
     };
     for (std::size_t n = 0; n < sequences.size(); ++n) {
         std::vector<const EditOperation*> operations;
@@ -143,7 +152,8 @@ TEST(SlideEdits, OperationsWithoutATransformerAreRefusedByName) {
     const std::set<std::string_view> carried_out = {
         "reorder_slides",     "delete_shape",           "delete_group_shape_child",       "set_shape_text",
         "set_paragraph_text", "replace_text_run",       "set_shape_geometry",             "set_group_shape_child_geometry",
-        "replace_table_cell_text"};
+        "replace_table_cell_text", "append_paragraph_text", "append_text_run", "insert_paragraph_line_break",
+        "set_group_shape_child_text", "set_group_shape_child_paragraph_text", "set_group_shape_child_run_text"};
     for (const EditOperation& operation : one_of_each(std::make_index_sequence<std::variant_size_v<EditOperation>>())) {
         const std::string_view tag = edit_tag(operation);
         const Status status = check_edit_supported(operation);
