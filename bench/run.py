@@ -369,6 +369,55 @@ def text_additions_python_pptx(path: str):
     return run
 
 
+def table_structure_edits(slides: int = 300) -> list[dict]:
+    """On the table of every slide: a row inserted, two cells merged with a new text, the style
+    flags changed, a column deleted."""
+    edits = []
+    for slide in range(slides):
+        at = {"slide_index": slide, "table_index": 0}
+        edits += [{"type": "insert_table_row", **at, "row_index": 1},
+                  {"type": "set_table_cell_merge", **at, "row_min": 0, "row_max": 0, "col_min": 0, "col_max": 1,
+                   "kind": "merge", "paragraphs": [f"Totals {slide}"]},
+                  {"type": "set_table_style_flags", **at, "flags": {"firstRow": False, "bandCol": True}},
+                  {"type": "delete_table_column", **at, "col_index": 2}]
+    return edits
+
+
+def table_structure_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "tables.varnex.pptx")
+    edits = json.dumps(table_structure_edits())
+    return lambda: varnex_native.apply_edit_batch_json(path, target, edits)
+
+
+def table_structure_python_pptx(path: str):
+    """The same with python-pptx: its merge and flag properties, and lxml for the rows and columns
+    it has no call for (a copy of the row above with empty texts; a column's grid entry and cells)."""
+    from copy import deepcopy
+
+    from pptx import Presentation
+    target = str(OUT / "tables.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        for number, slide in enumerate(deck.slides):
+            table = next(shape for shape in slide.shapes if shape.has_table).table
+            rows = table._tbl.tr_lst
+            copy = deepcopy(rows[0])
+            for text in copy.iter("{http://schemas.openxmlformats.org/drawingml/2006/main}t"):
+                text.text = ""
+            rows[0].addnext(copy)
+            table.cell(0, 0).merge(table.cell(0, 1))
+            table.cell(0, 0).text = f"Totals {number}"
+            table.first_row, table.vert_banding = False, True
+            grid = table._tbl.tblGrid
+            grid.remove(grid.gridCol_lst[2])
+            for row in table._tbl.tr_lst:
+                row.remove(row.tc_lst[2])
+        deck.save(target)
+    return run
+
+
 def picture_file(px: int = 200) -> str:
     """A noise PNG unlike every picture of the decks (a new media part for both tools)."""
     path = OUT / f"picture-{px}.png"
@@ -652,6 +701,9 @@ WORKLOADS = {
     "edit_batch_text_additions": (lambda: text_deck(OUT / "text.pptx"),
                                   {"varnex": text_additions_varnex, "python-pptx": text_additions_python_pptx,
                                    "cp": copy_file}),
+    "edit_batch_table_structure": (lambda: text_deck(OUT / "text-table.pptx", table=True),
+                                   {"varnex": table_structure_varnex, "python-pptx": table_structure_python_pptx,
+                                    "cp": copy_file}),
 }
 
 

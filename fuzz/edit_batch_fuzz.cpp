@@ -8,17 +8,20 @@
 // Checks: no crash or runaway; applying the edits element by element gives exactly what reading
 // the whole slide for each edit gives (text, count, released relationships, or a failure); an
 // output of a slide the reader reads to the end is again read to the end; no output holds a
-// character XML cannot hold unless the input or a text did.
+// character XML cannot hold unless the input or a text did; a batch of table structure edits
+// that succeeds leaves its last table a valid grid.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "batch/edit_operations.hpp"
 #include "batch/slide_edits.hpp"
 #include "fuzz_check.hpp"
 #include "slides/slide_list.hpp"
+#include "text/table_grid.hpp"
 #include "xml/xml_events.hpp"
 
 using namespace varnex;
@@ -35,6 +38,20 @@ bool reads_to_the_end(std::string_view xml) {
 }
 
 bool holds_only_xml_characters(std::string_view text) { return !xml::first_character_xml_cannot_hold(text); }
+
+// The table a table structure edit addresses.
+std::optional<std::uint64_t> table_index_of(const EditOperation& operation) {
+    return std::visit(
+        [](const auto& edit) -> std::optional<std::uint64_t> {
+            using Edit = std::remove_cvref_t<decltype(edit)>;
+            if constexpr (std::is_same_v<Edit, InsertTableRow> || std::is_same_v<Edit, DeleteTableRow> ||
+                          std::is_same_v<Edit, InsertTableColumn> || std::is_same_v<Edit, DeleteTableColumn> ||
+                          std::is_same_v<Edit, SetTableCellMerge> || std::is_same_v<Edit, SetTableStyleFlags>)
+                return edit.table_index;
+            return std::nullopt;
+        },
+        operation);
+}
 
 void apply_batch(const std::vector<EditOperation>& operations, std::string_view slide) {
     std::vector<const EditOperation*> slide_operations;
@@ -55,6 +72,10 @@ void apply_batch(const std::vector<EditOperation>& operations, std::string_view 
     FUZZ_CHECK(result->xml == whole->xml && result->count == whole->count &&
                result->released_relationship_ids == whole->released_relationship_ids);
     if (reads_to_the_end(slide)) FUZZ_CHECK(reads_to_the_end(result->xml));
+    // A table that a structure edit left is again a valid grid.
+    if (!slide_operations.empty() && std::all_of(slide_operations.begin(), slide_operations.end(),
+                                                  [](const EditOperation* operation) { return table_index_of(*operation); }))
+        FUZZ_CHECK(inspect_slide_table(result->xml, *table_index_of(*slide_operations.back())).has_value());
     if (holds_only_xml_characters(slide)) FUZZ_CHECK(holds_only_xml_characters(result->xml));
 }
 
@@ -63,7 +84,9 @@ EditOperation operation_from(const std::uint8_t* bytes) {
     const std::uint64_t a = bytes[1] & 7, b = bytes[2] & 7;
     const ShapeGeometry geometry{-static_cast<std::int64_t>(a), 1, 2, static_cast<std::int64_t>(b)};
     const std::uint64_t c = (bytes[1] >> 3) & 3, d = (bytes[2] >> 3) & 3;  // paragraph and run or slot
-    switch (bytes[0] % 14) {
+    const unsigned variant = bytes[0] / 20;  // what the table edits take from the kind byte
+    const std::uint64_t table = variant & 1, line = a & 3;
+    switch (bytes[0] % 20) {
         case 0: return DeleteShape{.shape_index = a};
         case 1: return DeleteGroupShapeChild{.group_shape_id = a, .child_shape_id = b};
         case 2: return SetShapeText{.shape_index = a, .replacement = "x\ny"};
@@ -79,9 +102,21 @@ EditOperation operation_from(const std::uint8_t* bytes) {
         case 12:
             return SetGroupShapeChildParagraphText{.group_index = a >> 2, .child_index = b, .paragraph_index = c,
                                                    .replacement = "gp\v&"};
-        default:
+        case 13:
             return SetGroupShapeChildRunText{.group_index = a >> 2, .child_index = b, .paragraph_index = c,
                                              .run_index = d, .replacement = bytes[2] & 0x80 ? "gr" : "g\vr"};
+        case 14: return InsertTableRow{.table_index = table, .row_index = line};
+        case 15: return DeleteTableRow{.table_index = table, .row_index = line};
+        case 16: return InsertTableColumn{.table_index = table, .col_index = line};
+        case 17: return DeleteTableColumn{.table_index = table, .col_index = line};
+        case 18:
+            return SetTableCellMerge{.table_index = table, .row_min = a & 1, .row_max = a >> 1, .col_min = b & 1,
+                                     .col_max = b >> 1, .kind = (variant & 2) ? "unmerge" : (variant & 8) ? "join" : "merge",
+                                     .paragraphs = (variant & 4) ? std::vector<std::string>{"m", "n\nx"}
+                                                                 : std::vector<std::string>{}};
+        default:
+            return SetTableStyleFlags{.table_index = table,
+                                      .flags = {{"firstRow", (a & 1) != 0}, {(variant & 2) ? "bandCol" : "rtl", (b & 1) != 0}}};
     }
 }
 

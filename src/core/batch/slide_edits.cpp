@@ -14,6 +14,7 @@
 #include "batch/slide_targets.hpp"
 #include "text/paragraph_edits.hpp"
 #include "text/table_rewrite.hpp"
+#include "text/table_structure.hpp"
 #include "text/text_rewrite.hpp"
 
 namespace varnex {
@@ -43,6 +44,7 @@ struct SlideEdit {
     std::function<Result<SlideRewrite>(std::string_view slide_xml)> on_slide;
     std::function<Result<SlideRewrite>(std::string_view element_xml, const SlideContext&)> on_element;
     bool keeps_runs = false;  // adds and removes no run anywhere
+    bool needs_target = false;  // a missing target is the transformer's error, not "nothing to do"
 };
 
 // An edit whose transformer counts its target over the slide, `transform(xml, index)`: within
@@ -150,6 +152,49 @@ SlideEdit slide_edit(const SetGroupShapeChildRunText& edit) {
     }, keeps_runs);  // a line break splits the run
 }
 
+// The table structure edits: explicit edits of one table, refused when it does not exist.
+template <class Transform>
+SlideEdit table_structure_edit(std::uint64_t table_index, bool keeps_runs, Transform transform) {
+    SlideEdit carried = counted(TargetKind::Table, table_index, transform);
+    carried.keeps_runs = keeps_runs;
+    carried.needs_target = true;
+    return carried;
+}
+SlideEdit slide_edit(const InsertTableRow& edit) {
+    return table_structure_edit(edit.table_index, false, [&edit](std::string_view xml, std::uint64_t table) {
+        return insert_table_row_in_slide(xml, table, edit.row_index);
+    });
+}
+SlideEdit slide_edit(const DeleteTableRow& edit) {
+    return table_structure_edit(edit.table_index, false, [&edit](std::string_view xml, std::uint64_t table) {
+        return delete_table_row_in_slide(xml, table, edit.row_index);
+    });
+}
+SlideEdit slide_edit(const InsertTableColumn& edit) {
+    return table_structure_edit(edit.table_index, false, [&edit](std::string_view xml, std::uint64_t table) {
+        return insert_table_column_in_slide(xml, table, edit.col_index);
+    });
+}
+SlideEdit slide_edit(const DeleteTableColumn& edit) {
+    return table_structure_edit(edit.table_index, false, [&edit](std::string_view xml, std::uint64_t table) {
+        return delete_table_column_in_slide(xml, table, edit.col_index);
+    });
+}
+SlideEdit slide_edit(const SetTableCellMerge& edit) {
+    // Merging without new text only rewrites cell attributes.
+    const bool keeps_runs = edit.paragraphs.empty();
+    return table_structure_edit(edit.table_index, keeps_runs, [&edit](std::string_view xml, std::uint64_t table) {
+        return set_table_cell_merge_in_slide(
+            xml, table, TableCellRange{edit.row_min, edit.row_max, edit.col_min, edit.col_max}, edit.kind,
+            edit.paragraphs);
+    });
+}
+SlideEdit slide_edit(const SetTableStyleFlags& edit) {
+    return table_structure_edit(edit.table_index, true, [&edit](std::string_view xml, std::uint64_t table) {
+        return set_table_style_flags_in_slide(xml, table, edit.flags);
+    });
+}
+
 template <class Edit>
 concept HasSlideTransformer = requires(const Edit& edit) { slide_edit(edit); };
 
@@ -216,7 +261,11 @@ public:
         if (edit.target.kind == TargetKind::Run && runs_changed_) assemble();
         VARNEX_TRY_ASSIGN(std::optional<Span> span, locate(edit.target));
         if (regular_ == false) return apply_to_whole(edit);
-        if (!span) return 0;  // nothing to address: the transformer would change nothing
+        if (!span) {
+            // Nothing to address: the transformer would change nothing, or refuse the edit.
+            if (edit.needs_target) return apply_to_whole(edit);
+            return 0;
+        }
         if (patchwork_.inside_replacement(*span)) {
             assemble();
             VARNEX_TRY_ASSIGN(span, locate(edit.target));

@@ -134,6 +134,47 @@ TEST(SlideEdits, ElementByElementGivesWhatWholeSlidePassesGive) {
               apply_slide_edit_operations(nested, one, SlideEditMode::WholeSlide)->xml);
 }
 
+TEST(SlideEdits, TableStructureEditsGoElementByElementAndRefuseAMissingTable) {
+    const auto grid = [](std::string_view text) {
+        return "<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tblGrid><a:gridCol w='5'/></a:tblGrid><a:tr h='1'>"
+               "<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:t>" + std::string(text) +
+               "</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+    };
+    const std::string xml = slide(grid("first") + text_shape("s") + grid("second"));
+    const std::vector<EditOperation> operations = {
+        InsertTableRow{.table_index = 1, .row_index = 1},
+        ReplaceTableCellText{.table_index = 1, .row_index = 1, .col_index = 0, .replacement = "new row"},
+        InsertTableColumn{.table_index = 0, .col_index = 0},
+        SetTableCellMerge{.table_index = 0, .row_max = 0, .col_max = 1, .kind = "merge", .paragraphs = {"both"}},
+        ReplaceTextRun{.run_index = 2, .replacement = "run after merged text"},
+        SetTableStyleFlags{.table_index = 1, .flags = {{"bandRow", true}}},
+        DeleteTableRow{.table_index = 1, .row_index = 0},
+        SetTableCellMerge{.table_index = 0, .row_max = 0, .col_max = 1, .kind = "unmerge"},
+        DeleteTableColumn{.table_index = 0, .col_index = 1},
+    };
+    std::vector<const EditOperation*> pointers;
+    for (const auto& operation : operations) pointers.push_back(&operation);
+    const auto element_wise = apply_slide_edit_operations(xml, pointers);
+    const auto whole = apply_slide_edit_operations(xml, pointers, SlideEditMode::WholeSlide);
+    ASSERT_TRUE(element_wise && whole) << (element_wise ? whole.error() : element_wise.error()).display();
+    EXPECT_EQ(element_wise->xml, whole->xml);
+    EXPECT_EQ(element_wise->count, 9u);
+    // table 0: the copied column (its tag rewritten), whose cell took the merged text
+    EXPECT_NE(element_wise->xml.find("<a:tblGrid><a:gridCol w=\"5\"/></a:tblGrid><a:tr h='1'><a:tc><a:txBody><a:bodyPr/>"
+                                     "<a:p><a:r><a:t>both</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl>"),
+              std::string::npos);
+    EXPECT_NE(element_wise->xml.find("<a:t>run after merged text</a:t>"), std::string::npos);
+    EXPECT_NE(element_wise->xml.find("<a:tbl><a:tblPr bandRow=\"1\"/><a:tblGrid><a:gridCol w='5'/></a:tblGrid><a:tr h='1'>"
+                                     "<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:t>new row</a:t>"),
+              std::string::npos);
+    // A table that does not exist is refused, as on the whole slide, not skipped.
+    for (const SlideEditMode mode : {SlideEditMode::ElementWise, SlideEditMode::WholeSlide}) {
+        const EditOperation missing = DeleteTableColumn{.table_index = 2};
+        const std::vector<const EditOperation*> one = {&missing};
+        expect_error(apply_slide_edit_operations(xml, one, mode), ErrorKind::InvalidInput, "table index 2 was not found");
+    }
+}
+
 TEST(SlideEdits, PackageLevelOperationsNeverReachTheTransformers) {
     const std::string xml = slide(text_shape("A"));
     expect_error(apply(xml, {ReorderSlides{}}), ErrorKind::InvalidInput, "slide reorder reached the slide edit loop");
@@ -153,7 +194,9 @@ TEST(SlideEdits, OperationsWithoutATransformerAreRefusedByName) {
         "reorder_slides",     "delete_shape",           "delete_group_shape_child",       "set_shape_text",
         "set_paragraph_text", "replace_text_run",       "set_shape_geometry",             "set_group_shape_child_geometry",
         "replace_table_cell_text", "append_paragraph_text", "append_text_run", "insert_paragraph_line_break",
-        "set_group_shape_child_text", "set_group_shape_child_paragraph_text", "set_group_shape_child_run_text"};
+        "set_group_shape_child_text", "set_group_shape_child_paragraph_text", "set_group_shape_child_run_text",
+        "set_table_cell_merge", "set_table_style_flags", "insert_table_row", "delete_table_row",
+        "insert_table_column", "delete_table_column"};
     for (const EditOperation& operation : one_of_each(std::make_index_sequence<std::variant_size_v<EditOperation>>())) {
         const std::string_view tag = edit_tag(operation);
         const Status status = check_edit_supported(operation);
