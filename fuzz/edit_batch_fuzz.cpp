@@ -11,6 +11,7 @@
 // character XML cannot hold unless the input or a text did.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +63,8 @@ void apply_batch(const std::vector<EditOperation>& operations, std::string_view 
 EditOperation operation_from(const std::uint8_t* bytes) {
     const std::uint64_t a = bytes[1] & 7, b = bytes[2] & 7;
     const ShapeGeometry geometry{-static_cast<std::int64_t>(a), 1, 2, static_cast<std::int64_t>(b)};
-    switch (bytes[0] % 8) {
+    const std::optional<bool> flag = b & 1 ? std::optional<bool>(b & 2) : std::nullopt;
+    switch (bytes[0] % 14) {
         case 0: return DeleteShape{.shape_index = a};
         case 1: return DeleteGroupShapeChild{.group_shape_id = a, .child_shape_id = b};
         case 2: return SetShapeText{.shape_index = a, .replacement = "x\ny"};
@@ -70,7 +72,31 @@ EditOperation operation_from(const std::uint8_t* bytes) {
         case 4: return ReplaceTextRun{.run_index = a, .replacement = "r"};
         case 5: return SetShapeGeometry{.shape_index = a, .geometry = geometry};
         case 6: return SetGroupShapeChildGeometry{.group_index = a, .child_index = b, .geometry = geometry};
-        default: return ReplaceTableCellText{.table_index = a >> 1, .row_index = a & 1, .col_index = b, .replacement = "c"};
+        case 7: return ReplaceTableCellText{.table_index = a >> 1, .row_index = a & 1, .col_index = b, .replacement = "c"};
+        // Formatting: the values come from the bits, a size of 100 EMU (refused) among them.
+        case 8:
+            return SetTextRunFormatting{.run_index = a, .font = {.set_bold = (b & 1) != 0, .bold = flag,
+                                                                 .set_size = (b & 4) != 0, .size = 1800 * 127,
+                                                                 .set_name = (b & 2) != 0, .name = "F&",
+                                                                 .set_color = b > 4, .color = "a1B2c3"}};
+        case 9: return SetTextRunFontSize{.run_index = a, .size = b == 7 ? std::nullopt : std::optional<std::int64_t>(100 + 12700 * b)};
+        case 10: return SetTextRunUnderline{.run_index = a, .underline = flag};
+        case 11:
+            return SetParagraphProperties{.shape_index = a, .paragraph_index = b >> 1, .set_alignment = true,
+                                          .alignment = b & 1 ? std::optional<std::string>("ctr") : std::nullopt,
+                                          .set_level = (b & 2) != 0, .level = b,
+                                          .spacing = {.space_before = SpacingClear{}, .line_spacing = SpacingMultiple{0.5 * b}}};
+        case 12:
+            return SetParagraphFontProperties{.shape_index = a, .paragraph_index = b & 3,
+                                              .font = {.set_italic = true, .italic = flag},
+                                              .set_fill_type = (b & 4) != 0,
+                                              .fill_type = b & 1 ? std::optional<std::string>("solid") : std::nullopt,
+                                              .set_language = true, .language_id = "en-US"};
+        default:
+            return SetTextFrameProperties{.shape_index = a, .properties = {.set_word_wrap = (b & 1) != 0, .word_wrap = "none",
+                                                                           .set_auto_size = true,
+                                                                           .auto_size = b & 2 ? "shape" : b & 4 ? "none" : "normal",
+                                                                           .margins = {{"left", std::int64_t(b)}, {"bottom", -std::int64_t(b)}}}};
     }
 }
 

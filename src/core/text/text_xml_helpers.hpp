@@ -36,9 +36,9 @@ struct SpacingSetting {
 
 // Absent settings leave that spacing alone.
 struct SpacingPatch {
-    std::optional<SpacingSetting> space_before;
-    std::optional<SpacingSetting> space_after;
-    std::optional<SpacingSetting> line_spacing;
+    std::optional<SpacingSetting> space_before = {};
+    std::optional<SpacingSetting> space_after = {};
+    std::optional<SpacingSetting> line_spacing = {};
 
     bool empty() const { return !space_before && !space_after && !line_spacing; }
 };
@@ -48,14 +48,14 @@ enum class UnderlineStyle { None, Single };
 // The character settings of `a:defRPr`; a run's `a:rPr` has the same schema type, so its
 // formatting edits use the same patch.
 struct ParagraphFontPatch {
-    PatchSetting<bool> bold;
-    PatchSetting<bool> italic;
-    PatchSetting<UnderlineStyle> underline;
-    PatchSetting<std::int64_t> font_size;  // EMU
-    PatchSetting<std::string> language;
-    PatchSetting<std::string> font_name;
-    PatchSetting<std::string> color;       // sRGB text, written verbatim
-    PatchSetting<std::string> fill_type;   // "solid" and "background" have an effect
+    PatchSetting<bool> bold = {};
+    PatchSetting<bool> italic = {};
+    PatchSetting<UnderlineStyle> underline = {};
+    PatchSetting<std::int64_t> font_size = {};  // EMU
+    PatchSetting<std::string> language = {};
+    PatchSetting<std::string> font_name = {};
+    PatchSetting<std::string> color = {};       // sRGB text, written verbatim
+    PatchSetting<std::string> fill_type = {};   // "solid" and "background" have an effect
 
     // b, i, u, sz, lang in that order, only the settings that change something; an entry
     // without a value asks for the attribute to be removed.

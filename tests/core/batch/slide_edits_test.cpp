@@ -143,7 +143,9 @@ TEST(SlideEdits, OperationsWithoutATransformerAreRefusedByName) {
     const std::set<std::string_view> carried_out = {
         "reorder_slides",     "delete_shape",           "delete_group_shape_child",       "set_shape_text",
         "set_paragraph_text", "replace_text_run",       "set_shape_geometry",             "set_group_shape_child_geometry",
-        "replace_table_cell_text"};
+        "replace_table_cell_text", "set_text_run_bold",     "set_text_run_italic",            "set_text_run_underline",
+        "set_text_run_font_size",  "set_text_run_font_name", "set_text_run_formatting",       "set_paragraph_properties",
+        "set_paragraph_font_properties", "set_text_frame_properties"};
     for (const EditOperation& operation : one_of_each(std::make_index_sequence<std::variant_size_v<EditOperation>>())) {
         const std::string_view tag = edit_tag(operation);
         const Status status = check_edit_supported(operation);
