@@ -15,7 +15,9 @@
 namespace varnex {
 
 // Invalid input "unsupported edit operation: {tag}" for an operation that no slide transformer
-// carries out yet; every other operation passes. Nothing is read before this check.
+// carries out yet, and the transformer's message for a value it cannot write (a formatting
+// value outside the schema's range); every other operation passes. Nothing is read before this
+// check.
 Status check_edit_supported(const EditOperation& operation);
 
 // One operation on one slide's XML, through the transformer of the dispatch table (the fields
