@@ -418,6 +418,55 @@ def table_structure_python_pptx(path: str):
     return run
 
 
+RESTYLE = {"bold": True, "size": 20 * 12700, "color": "1F4E79", "name": "Georgia"}
+
+
+def restyle_edits(path: str) -> list[dict]:
+    """set_text_run_formatting for every run of every slide: bold, 20 pt, a colour, a font. The
+    runs are counted in the slide XML (start and self-closing `a:r` tags), slides in order."""
+    import re
+    edits = []
+    with zipfile.ZipFile(path) as archive:
+        names = [n for n in archive.namelist() if re.fullmatch(r"ppt/slides/slide\d+\.xml", n)]
+        names.sort(key=lambda n: int(re.search(r"\d+", n).group()))
+        for slide, name in enumerate(names):
+            runs = len(re.findall(rb"<a:r[ />]", archive.read(name)))
+            for run in range(runs):
+                edit = {"type": "set_text_run_formatting", "slide_index": slide, "run_index": run}
+                for field in ("bold", "italic", "underline", "size", "name", "color"):
+                    edit[f"set_{field}"] = field in RESTYLE
+                    edit[field] = RESTYLE.get(field)
+                edits.append(edit)
+    return edits
+
+
+def restyle_varnex(path: str):
+    import varnex_native
+    target = str(OUT / "restyle.varnex.pptx")
+    edits = json.dumps(restyle_edits(path))
+    return lambda: varnex_native.apply_edit_batch_json(path, target, edits)
+
+
+def restyle_python_pptx(path: str):
+    from pptx import Presentation
+    from pptx.dml.color import RGBColor
+    target = str(OUT / "restyle.python-pptx.pptx")
+
+    def run():
+        deck = Presentation(path)
+        for slide in deck.slides:
+            for shape in slide.shapes:
+                if not shape.has_text_frame:
+                    continue
+                for paragraph in shape.text_frame.paragraphs:
+                    for piece in paragraph.runs:
+                        font = piece.font
+                        font.bold, font.size, font.name = RESTYLE["bold"], RESTYLE["size"], RESTYLE["name"]
+                        font.color.rgb = RGBColor.from_string(RESTYLE["color"])
+        deck.save(target)
+    return run
+
+
 def picture_file(px: int = 200) -> str:
     """A noise PNG unlike every picture of the decks (a new media part for both tools)."""
     path = OUT / f"picture-{px}.png"
@@ -704,6 +753,9 @@ WORKLOADS = {
     "edit_batch_table_structure": (lambda: text_deck(OUT / "text-table.pptx", table=True),
                                    {"varnex": table_structure_varnex, "python-pptx": table_structure_python_pptx,
                                     "cp": copy_file}),
+    # Every run of the 300 slides restyled: bold, size, colour and font in one batch.
+    "edit_batch_restyle_every_run": (lambda: text_deck(OUT / "text.pptx"),
+                                     {"varnex": restyle_varnex, "python-pptx": restyle_python_pptx, "cp": copy_file}),
 }
 
 

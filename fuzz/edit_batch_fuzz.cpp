@@ -12,6 +12,7 @@
 // that succeeds leaves its last table a valid grid.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -62,7 +63,7 @@ void apply_batch(const std::vector<EditOperation>& operations, std::string_view 
             if (reordered && reordered->count == 0) FUZZ_CHECK(reordered->xml == slide);
             continue;
         }
-        if (check_edit_supported(operation)) slide_operations.push_back(&operation);
+        if (check_edit_values(operation)) slide_operations.push_back(&operation);
     }
     const auto result = apply_slide_edit_operations(slide, slide_operations);
     // Element by element, the edits give what they give read on the whole slide each.
@@ -84,9 +85,10 @@ EditOperation operation_from(const std::uint8_t* bytes) {
     const std::uint64_t a = bytes[1] & 7, b = bytes[2] & 7;
     const ShapeGeometry geometry{-static_cast<std::int64_t>(a), 1, 2, static_cast<std::int64_t>(b)};
     const std::uint64_t c = (bytes[1] >> 3) & 3, d = (bytes[2] >> 3) & 3;  // paragraph and run or slot
-    const unsigned variant = bytes[0] / 20;  // what the table edits take from the kind byte
+    const unsigned variant = bytes[0] / 26;  // what the table edits take from the kind byte
     const std::uint64_t table = variant & 1, line = a & 3;
-    switch (bytes[0] % 20) {
+    const std::optional<bool> flag = b & 1 ? std::optional<bool>(b & 2) : std::nullopt;
+    switch (bytes[0] % 26) {
         case 0: return DeleteShape{.shape_index = a};
         case 1: return DeleteGroupShapeChild{.group_shape_id = a, .child_shape_id = b};
         case 2: return SetShapeText{.shape_index = a, .replacement = "x\ny"};
@@ -114,9 +116,33 @@ EditOperation operation_from(const std::uint8_t* bytes) {
                                      .col_max = b >> 1, .kind = (variant & 2) ? "unmerge" : (variant & 8) ? "join" : "merge",
                                      .paragraphs = (variant & 4) ? std::vector<std::string>{"m", "n\nx"}
                                                                  : std::vector<std::string>{}};
-        default:
+        case 19:
             return SetTableStyleFlags{.table_index = table,
                                       .flags = {{"firstRow", (a & 1) != 0}, {(variant & 2) ? "bandCol" : "rtl", (b & 1) != 0}}};
+        // Formatting: the values come from the bits, a size of 100 EMU (refused) among them.
+        case 20:
+            return SetTextRunFormatting{.run_index = a, .font = {.set_bold = (b & 1) != 0, .bold = flag,
+                                                                 .set_size = (b & 4) != 0, .size = 1800 * 127,
+                                                                 .set_name = (b & 2) != 0, .name = "F&",
+                                                                 .set_color = b > 4, .color = "a1B2c3"}};
+        case 21: return SetTextRunFontSize{.run_index = a, .size = b == 7 ? std::nullopt : std::optional<std::int64_t>(100 + 12700 * b)};
+        case 22: return SetTextRunUnderline{.run_index = a, .underline = flag};
+        case 23:
+            return SetParagraphProperties{.shape_index = a, .paragraph_index = b >> 1, .set_alignment = true,
+                                          .alignment = b & 1 ? std::optional<std::string>("ctr") : std::nullopt,
+                                          .set_level = (b & 2) != 0, .level = b,
+                                          .spacing = {.space_before = SpacingClear{}, .line_spacing = SpacingMultiple{0.5 * b}}};
+        case 24:
+            return SetParagraphFontProperties{.shape_index = a, .paragraph_index = b & 3,
+                                              .font = {.set_italic = true, .italic = flag},
+                                              .set_fill_type = (b & 4) != 0,
+                                              .fill_type = b & 1 ? std::optional<std::string>("solid") : std::nullopt,
+                                              .set_language = true, .language_id = "en-US"};
+        default:
+            return SetTextFrameProperties{.shape_index = a, .properties = {.set_word_wrap = (b & 1) != 0, .word_wrap = "none",
+                                                                           .set_auto_size = true,
+                                                                           .auto_size = b & 2 ? "shape" : b & 4 ? "none" : "normal",
+                                                                           .margins = {{"left", std::int64_t(b)}, {"bottom", -std::int64_t(b)}}}};
     }
 }
 

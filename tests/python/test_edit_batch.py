@@ -149,8 +149,6 @@ def test_a_reorder_alone_rewrites_only_the_presentation(deck, tmp_path):
 
 
 @pytest.mark.parametrize("edits, message", [
-    ([{"type": "set_text_run_bold", "slide_index": 0, "run_index": 0, "bold": True}],
-     "invalid input: unsupported edit operation: set_text_run_bold"),
     ([{"type": "reorder_slides", "slide_indices": [0, 1, 2, 3]}] * 2,
      "invalid input: edit batch contains more than one slide reorder"),
     ([{"type": "set_shape_text", "slide_index": 4, "shape_index": 0, "replacement": "x"}],

@@ -57,7 +57,7 @@ Status release_relationships(Package& package, PackageEdits& edits, std::string_
 
 Status check_edit_batch(const EditBatch& batch) {
     for (const EditOperation& operation : batch.operations) {
-        VARNEX_TRY(check_edit_supported(operation));
+        VARNEX_TRY(check_edit_values(operation));
         if (const auto* edit = std::get_if<SetShapeGeometry>(&operation)) VARNEX_TRY(check_geometry(edit->geometry));
         if (const auto* edit = std::get_if<SetGroupShapeChildGeometry>(&operation))
             VARNEX_TRY(check_geometry(edit->geometry));

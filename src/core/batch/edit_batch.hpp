@@ -29,8 +29,8 @@ struct EditBatchSummary {
     }
 };
 
-// What is refused before the package is opened: an operation no transformer carries out yet
-// ("unsupported edit operation: {tag}") and a position or size outside the DrawingML range.
+// What is refused before the package is opened: a value an operation's transformer cannot write
+// (a formatting value outside its range) and a position or size outside the DrawingML range.
 Status check_edit_batch(const EditBatch& batch);
 
 // Slides are processed in the byte order of their part names. Invalid input "edit batch

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "batch/slide_shapes.hpp"
 #include "batch/slide_targets.hpp"
 #include "text/paragraph_edits.hpp"
+#include "text/paragraph_formatting.hpp"
+#include "text/run_formatting.hpp"
 #include "text/table_rewrite.hpp"
 #include "text/table_structure.hpp"
 #include "text/text_rewrite.hpp"
@@ -59,9 +62,10 @@ SlideEdit counted(TargetKind kind, std::uint64_t index, Transform transform) {
 // ---- The dispatch table ----------------------------------------------------------------------
 //
 // One line per operation that a slide transformer carries out: what it addresses, and how it
-// hands its fields (all but `slide_index`) to its transformer. An operation without a line is
-// refused before anything is read (check_edit_supported). New lines go above the concept below,
-// which sees the lines declared before it.
+// hands its fields (all but `slide_index`) to its transformer; a line may return a Result to
+// refuse a value before anything is read (check_edit_values). Every slide operation has a line
+// (the build fails otherwise). New lines go above the concept below, which sees the lines
+// declared before it.
 
 SlideEdit slide_edit(const SetShapeText& edit) {
     return counted(TargetKind::Shape, edit.shape_index, [&edit](std::string_view xml, std::uint64_t shape) {
@@ -195,6 +199,121 @@ SlideEdit slide_edit(const SetTableStyleFlags& edit) {
     });
 }
 
+// ---- Formatting: patches of run, paragraph and text body properties ------------------------------
+//
+// Each run edit is a patch of its run's properties (the single-property edits a patch of one),
+// so all of them take one path. Formatting adds and removes no run. Values are checked when the
+// edit is made, before anything is read.
+
+SlideEdit keeping_runs(SlideEdit edit) {
+    edit.keeps_runs = true;
+    return edit;
+}
+
+std::optional<UnderlineStyle> underline_style(const std::optional<bool>& underline) {
+    if (!underline) return std::nullopt;
+    return *underline ? UnderlineStyle::Single : UnderlineStyle::None;
+}
+
+// The flagged members of the font fields: a false flag leaves the property out of the patch.
+RunFormattingPatch font_patch(const FontFields& font) {
+    RunFormattingPatch patch;
+    if (font.set_bold) patch.bold = font.bold;
+    if (font.set_italic) patch.italic = font.italic;
+    if (font.set_underline) patch.underline = underline_style(font.underline);
+    if (font.set_size) patch.font_size = font.size;
+    if (font.set_name) patch.font_name = font.name;
+    if (font.set_color) patch.color = font.color;
+    return patch;
+}
+
+Result<SlideEdit> run_formatting_edit(std::uint64_t run_index, RunFormattingPatch patch) {
+    VARNEX_TRY(check_character_patch(patch));
+    return keeping_runs(counted(TargetKind::Run, run_index,
+                                [patch = std::move(patch)](std::string_view xml, std::uint64_t run) {
+                                    const RunFormattingTarget target[] = {{run, patch}};
+                                    return set_text_run_formatting_batch_in_slide(xml, target);
+                                }));
+}
+
+Result<SlideEdit> slide_edit(const SetTextRunBold& edit) {
+    return run_formatting_edit(edit.run_index, {.bold = edit.bold});
+}
+Result<SlideEdit> slide_edit(const SetTextRunItalic& edit) {
+    return run_formatting_edit(edit.run_index, {.italic = edit.italic});
+}
+Result<SlideEdit> slide_edit(const SetTextRunUnderline& edit) {
+    return run_formatting_edit(edit.run_index, {.underline = underline_style(edit.underline)});
+}
+Result<SlideEdit> slide_edit(const SetTextRunFontSize& edit) {
+    return run_formatting_edit(edit.run_index, {.font_size = edit.size});
+}
+Result<SlideEdit> slide_edit(const SetTextRunFontName& edit) {
+    return run_formatting_edit(edit.run_index, {.font_name = edit.name});
+}
+Result<SlideEdit> slide_edit(const SetTextRunFormatting& edit) {
+    return run_formatting_edit(edit.run_index, font_patch(edit.font));
+}
+
+// A run of consecutive run formatting edits: one patch per run, each run at most once.
+Result<std::vector<SlideEdit>> run_formatting_edits(std::span<const EditOperation* const> run) {
+    std::set<std::uint64_t> runs;
+    std::vector<SlideEdit> edits;
+    for (const EditOperation* operation : run) {
+        const auto& edit = std::get<SetTextRunFormatting>(*operation);
+        if (!runs.insert(edit.run_index).second) return invalid_input("target run has an active formatting patch");
+        VARNEX_TRY_ASSIGN(SlideEdit carried, slide_edit(edit));
+        edits.push_back(std::move(carried));
+    }
+    return edits;
+}
+
+std::optional<SpacingSetting> spacing_setting(const std::optional<ParagraphSpacingValue>& value) {
+    if (!value) return std::nullopt;
+    if (const auto* emu = std::get_if<SpacingEmu>(&*value)) return SpacingSetting::from_emu(emu->value);
+    if (const auto* multiple = std::get_if<SpacingMultiple>(&*value)) return SpacingSetting::from_multiple(multiple->value);
+    return SpacingSetting::clear();
+}
+
+Result<SlideEdit> slide_edit(const SetParagraphProperties& edit) {
+    ParagraphPropertiesPatch patch{.spacing = {.space_before = spacing_setting(edit.spacing.space_before),
+                                               .space_after = spacing_setting(edit.spacing.space_after),
+                                               .line_spacing = spacing_setting(edit.spacing.line_spacing)}};
+    if (edit.set_alignment) patch.alignment = edit.alignment;
+    if (edit.set_level) patch.level = edit.level;
+    VARNEX_TRY(check_paragraph_properties_patch(patch));
+    return keeping_runs(counted(TargetKind::Shape, edit.shape_index,
+                                [patch = std::move(patch), paragraph = edit.paragraph_index](std::string_view xml,
+                                                                                             std::uint64_t shape) {
+                                    return set_shape_paragraph_properties_in_slide(xml, shape, paragraph, patch);
+                                }));
+}
+
+Result<SlideEdit> slide_edit(const SetParagraphFontProperties& edit) {
+    ParagraphFontPatch patch = font_patch(edit.font);
+    if (edit.set_fill_type) patch.fill_type = edit.fill_type;
+    if (edit.set_language) patch.language = edit.language_id;
+    VARNEX_TRY(check_character_patch(patch));
+    return keeping_runs(counted(TargetKind::Shape, edit.shape_index,
+                                [patch = std::move(patch), paragraph = edit.paragraph_index](std::string_view xml,
+                                                                                             std::uint64_t shape) {
+                                    return set_shape_paragraph_font_properties_in_slide(xml, shape, paragraph, patch);
+                                }));
+}
+
+Result<SlideEdit> slide_edit(const SetTextFrameProperties& edit) {
+    const TextFramePropertiesPatch& properties = edit.properties;
+    TextFramePatch patch{.margins = properties.margins};
+    if (properties.set_word_wrap) patch.word_wrap = properties.word_wrap;
+    if (properties.set_vertical_anchor) patch.vertical_anchor = properties.vertical_anchor;
+    if (properties.set_auto_size) patch.auto_size = properties.auto_size;
+    VARNEX_TRY(check_text_frame_patch(patch));
+    return keeping_runs(counted(TargetKind::Shape, edit.shape_index,
+                                [patch = std::move(patch)](std::string_view xml, std::uint64_t shape) {
+                                    return set_text_frame_properties_in_slide(xml, shape, patch);
+                                }));
+}
+
 template <class Edit>
 concept HasSlideTransformer = requires(const Edit& edit) { slide_edit(edit); };
 
@@ -205,20 +324,15 @@ constexpr bool kHandledByBatch =
     std::is_same_v<Edit, ReorderSlides> || std::is_same_v<Edit, DeleteShape> ||
     std::is_same_v<Edit, DeleteGroupShapeChild>;
 
-tl::unexpected<VarnexError> unsupported(std::string_view tag) {
-    return invalid_input(fmt::format("unsupported edit operation: {}", tag));
-}
-
 Result<SlideEdit> slide_edit_of(const EditOperation& operation) {
     return std::visit(
         [](const auto& edit) -> Result<SlideEdit> {
             using Edit = std::remove_cvref_t<decltype(edit)>;
             if constexpr (kHandledByBatch<Edit>) {
                 return invalid_input("package-level edit reached the slide edit loop");
-            } else if constexpr (HasSlideTransformer<Edit>) {
-                return slide_edit(edit);
             } else {
-                return unsupported(Edit::names.tag);
+                static_assert(HasSlideTransformer<Edit>, "every slide operation has a line in the dispatch table");
+                return slide_edit(edit);
             }
         },
         operation);
@@ -347,12 +461,15 @@ private:
 
 }  // namespace
 
-Status check_edit_supported(const EditOperation& operation) {
+Status check_edit_values(const EditOperation& operation) {
     return std::visit(
         [](const auto& edit) -> Status {
             using Edit = std::remove_cvref_t<decltype(edit)>;
-            if constexpr (kHandledByBatch<Edit> || HasSlideTransformer<Edit>) return {};
-            return unsupported(Edit::names.tag);
+            if constexpr (!kHandledByBatch<Edit>) {
+                const Result<SlideEdit> made = slide_edit(edit);  // checks the edit's values
+                if (!made) return tl::unexpected(made.error());
+            }
+            return {};
         },
         operation);
 }
@@ -382,21 +499,30 @@ Result<SlideEditsResult> apply_slide_edit_operations(std::string_view slide_xml,
 
     SlideEditor editor(slide_xml, mode);
     SlideEditsResult result;
+    // The end of the run of consecutive edits of one kind starting at `i`.
+    const auto run_end = [&]<class Edit>(std::size_t i) {
+        std::size_t end = i + 1;
+        while (end < edits.size() && std::holds_alternative<Edit>(*edits[end])) ++end;
+        return end;
+    };
     for (std::size_t i = 0; i < edits.size();) {
+        std::vector<SlideEdit> applied;
+        std::size_t end = i + 1;
         if (std::holds_alternative<ReplaceTableCellText>(*edits[i])) {
-            std::size_t end = i + 1;
-            while (end < edits.size() && std::holds_alternative<ReplaceTableCellText>(*edits[end])) ++end;
-            for (const SlideEdit& edit : table_cell_edits(std::span(edits.data() + i, end - i))) {
-                VARNEX_TRY_ASSIGN(const std::uint64_t count, editor.apply(edit));
-                result.count += count;
-            }
-            i = end;
-            continue;
+            end = run_end.operator()<ReplaceTableCellText>(i);
+            applied = table_cell_edits(std::span(edits.data() + i, end - i));
+        } else if (std::holds_alternative<SetTextRunFormatting>(*edits[i])) {
+            end = run_end.operator()<SetTextRunFormatting>(i);
+            VARNEX_TRY_ASSIGN(applied, run_formatting_edits(std::span(edits.data() + i, end - i)));
+        } else {
+            VARNEX_TRY_ASSIGN(SlideEdit edit, slide_edit_of(*edits[i]));
+            applied.push_back(std::move(edit));
         }
-        VARNEX_TRY_ASSIGN(const SlideEdit edit, slide_edit_of(*edits[i]));
-        VARNEX_TRY_ASSIGN(const std::uint64_t count, editor.apply(edit));
-        result.count += count;
-        ++i;
+        for (const SlideEdit& edit : applied) {
+            VARNEX_TRY_ASSIGN(const std::uint64_t count, editor.apply(edit));
+            result.count += count;
+        }
+        i = end;
     }
     result.xml = editor.finish();
     if (!deletions.empty()) {

@@ -14,9 +14,10 @@
 
 namespace varnex {
 
-// Invalid input "unsupported edit operation: {tag}" for an operation that no slide transformer
-// carries out yet; every other operation passes. Nothing is read before this check.
-Status check_edit_supported(const EditOperation& operation);
+// The transformer's invalid-input message for a value it cannot write (a formatting value
+// outside the schema's range); every other operation passes. The batch checks every operation
+// so before anything is read.
+Status check_edit_values(const EditOperation& operation);
 
 // One operation on one slide's XML, through the transformer of the dispatch table (the fields
 // other than `slide_index` are its arguments). Invalid input "package-level edit reached the

@@ -22,16 +22,6 @@ void write_empty(xml::Writer& writer, std::string_view name,
     writer.write_tag(xml::OwnedTag{std::string(name), std::move(attributes), true});
 }
 
-// The tag as a start tag, its attribute bytes untouched: a self-closing `<x .../>` loses its slash.
-void write_reopened(xml::Writer& writer, const xml::Event& tag) {
-    if (tag.kind == EventKind::Empty && tag.raw.ends_with("/>")) {
-        writer.write_raw(tag.raw.substr(0, tag.raw.size() - 2));
-        writer.write_raw(">");
-    } else {
-        writer.write(tag);
-    }
-}
-
 std::string run_text_element_name(std::string_view run_name) {
     return xml::element_prefix(run_name) + "t";
 }
@@ -78,6 +68,15 @@ std::optional<std::string> flag_value(const std::optional<bool>& value) {
 }
 
 }  // namespace
+
+void write_reopened(xml::Writer& writer, const xml::Event& tag) {
+    if (tag.kind == EventKind::Empty && tag.raw.ends_with("/>")) {
+        writer.write_raw(tag.raw.substr(0, tag.raw.size() - 2));
+        writer.write_raw(">");
+    } else {
+        writer.write(tag);
+    }
+}
 
 // ---- Text into paragraphs and runs ---------------------------------------------------------
 
@@ -440,7 +439,7 @@ std::int64_t spacing_points_value(std::int64_t emu) {
 std::int64_t spacing_percent_value(double multiple) { return round_saturating(multiple * 100000.0); }
 
 void write_paragraph_properties(xml::Writer& writer, const std::optional<std::string>& alignment,
-                                std::optional<std::uint64_t> level, const ParagraphSpacingPatch& spacing) {
+                                std::optional<std::uint64_t> level, const SpacingPatch& spacing) {
     xml::OwnedTag tag{"a:pPr", {}, spacing.empty()};
     if (alignment) tag.attributes.emplace_back("algn", xml::tag_value_escaped(*alignment));
     if (level && *level != 0) tag.attributes.emplace_back("lvl", std::to_string(*level));
@@ -450,16 +449,16 @@ void write_paragraph_properties(xml::Writer& writer, const std::optional<std::st
     writer.write_end("a:pPr");
 }
 
-void write_paragraph_spacing_children(xml::Writer& writer, const ParagraphSpacingPatch& spacing) {
-    const std::pair<const char*, const std::optional<ParagraphSpacingValue>*> settings[] = {
+void write_paragraph_spacing_children(xml::Writer& writer, const SpacingPatch& spacing) {
+    const std::pair<const char*, const std::optional<SpacingSetting>*> settings[] = {
         {"a:lnSpc", &spacing.line_spacing},
         {"a:spcBef", &spacing.space_before},
         {"a:spcAft", &spacing.space_after},
     };
     for (const auto& [element, setting] : settings) {
-        if (!*setting || (*setting)->kind == ParagraphSpacingValue::Kind::Clear) continue;
-        const ParagraphSpacingValue& value = **setting;
-        const bool multiple = value.kind == ParagraphSpacingValue::Kind::Multiple;
+        if (!*setting || (*setting)->kind == SpacingSetting::Kind::Clear) continue;
+        const SpacingSetting& value = **setting;
+        const bool multiple = value.kind == SpacingSetting::Kind::Multiple;
         const std::int64_t amount = multiple ? spacing_percent_value(value.multiple) : spacing_points_value(value.emu);
         write_start(writer, element);
         write_empty(writer, multiple ? "a:spcPct" : "a:spcPts", {{"val", std::to_string(amount)}});

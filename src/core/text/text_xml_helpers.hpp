@@ -23,38 +23,39 @@ template <class T>
 using PatchSetting = std::optional<std::optional<T>>;
 
 // A paragraph spacing amount: cleared, in EMU, or a multiple of the line (1.0 = single).
-struct ParagraphSpacingValue {
+struct SpacingSetting {
     enum class Kind { Clear, Emu, Multiple };
     Kind kind = Kind::Clear;
     std::int64_t emu = 0;
     double multiple = 0.0;
 
-    static ParagraphSpacingValue clear() { return {}; }
-    static ParagraphSpacingValue from_emu(std::int64_t value) { return {Kind::Emu, value, 0.0}; }
-    static ParagraphSpacingValue from_multiple(double value) { return {Kind::Multiple, 0, value}; }
+    static SpacingSetting clear() { return {}; }
+    static SpacingSetting from_emu(std::int64_t value) { return {Kind::Emu, value, 0.0}; }
+    static SpacingSetting from_multiple(double value) { return {Kind::Multiple, 0, value}; }
 };
 
 // Absent settings leave that spacing alone.
-struct ParagraphSpacingPatch {
-    std::optional<ParagraphSpacingValue> space_before;
-    std::optional<ParagraphSpacingValue> space_after;
-    std::optional<ParagraphSpacingValue> line_spacing;
+struct SpacingPatch {
+    std::optional<SpacingSetting> space_before = {};
+    std::optional<SpacingSetting> space_after = {};
+    std::optional<SpacingSetting> line_spacing = {};
 
     bool empty() const { return !space_before && !space_after && !line_spacing; }
 };
 
 enum class UnderlineStyle { None, Single };
 
-// The paragraph-level font settings written into `a:defRPr`.
+// The character settings of `a:defRPr`; a run's `a:rPr` has the same schema type, so its
+// formatting edits use the same patch.
 struct ParagraphFontPatch {
-    PatchSetting<bool> bold;
-    PatchSetting<bool> italic;
-    PatchSetting<UnderlineStyle> underline;
-    PatchSetting<std::int64_t> font_size;  // EMU
-    PatchSetting<std::string> language;
-    PatchSetting<std::string> font_name;
-    PatchSetting<std::string> color;       // sRGB text, written verbatim
-    std::optional<std::string> fill_type;  // "solid" and "background" have an effect
+    PatchSetting<bool> bold = {};
+    PatchSetting<bool> italic = {};
+    PatchSetting<UnderlineStyle> underline = {};
+    PatchSetting<std::int64_t> font_size = {};  // EMU
+    PatchSetting<std::string> language = {};
+    PatchSetting<std::string> font_name = {};
+    PatchSetting<std::string> color = {};       // sRGB text, written verbatim
+    PatchSetting<std::string> fill_type = {};   // "solid" and "background" have an effect
 
     // b, i, u, sz, lang in that order, only the settings that change something; an entry
     // without a value asks for the attribute to be removed.
@@ -63,6 +64,10 @@ struct ParagraphFontPatch {
 
 // Attributes of a new `a:rPr`, in order; entries without a value are skipped.
 using RunAttributeList = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The tag as a start tag, its attribute bytes untouched: a self-closing `<x .../>` loses its
+// slash, so the element can be given content.
+void write_reopened(xml::Writer& writer, const xml::Event& tag);
 
 // ---- Text into paragraphs and runs ---------------------------------------------------------
 
@@ -201,9 +206,9 @@ bool is_fill_property(std::string_view local_name);
 
 // An `a:pPr` with `algn` and a non-zero `lvl`, holding the spacing children of the patch.
 void write_paragraph_properties(xml::Writer& writer, const std::optional<std::string>& alignment,
-                                std::optional<std::uint64_t> level, const ParagraphSpacingPatch& spacing);
+                                std::optional<std::uint64_t> level, const SpacingPatch& spacing);
 // a:lnSpc, a:spcBef, a:spcAft for the settings that hold an amount or a multiple.
-void write_paragraph_spacing_children(xml::Writer& writer, const ParagraphSpacingPatch& spacing);
+void write_paragraph_spacing_children(xml::Writer& writer, const SpacingPatch& spacing);
 // `val` of a:spcPts for an EMU amount (hundredths of a point, rounded) and of a:spcPct for a
 // multiple (thousandths of a percent, rounded).
 std::int64_t spacing_points_value(std::int64_t emu);

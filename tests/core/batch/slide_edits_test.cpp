@@ -184,32 +184,5 @@ TEST(SlideEdits, PackageLevelOperationsNeverReachTheTransformers) {
                      "package-level edit reached the slide edit loop");
 }
 
-template <std::size_t... I>
-std::vector<EditOperation> one_of_each(std::index_sequence<I...>) {
-    return {EditOperation(std::in_place_index<I>)...};
-}
-
-TEST(SlideEdits, OperationsWithoutATransformerAreRefusedByName) {
-    const std::set<std::string_view> carried_out = {
-        "reorder_slides",     "delete_shape",           "delete_group_shape_child",       "set_shape_text",
-        "set_paragraph_text", "replace_text_run",       "set_shape_geometry",             "set_group_shape_child_geometry",
-        "replace_table_cell_text", "append_paragraph_text", "append_text_run", "insert_paragraph_line_break",
-        "set_group_shape_child_text", "set_group_shape_child_paragraph_text", "set_group_shape_child_run_text",
-        "set_table_cell_merge", "set_table_style_flags", "insert_table_row", "delete_table_row",
-        "insert_table_column", "delete_table_column"};
-    for (const EditOperation& operation : one_of_each(std::make_index_sequence<std::variant_size_v<EditOperation>>())) {
-        const std::string_view tag = edit_tag(operation);
-        const Status status = check_edit_supported(operation);
-        if (carried_out.contains(tag)) {
-            EXPECT_TRUE(status) << tag;
-        } else {
-            ASSERT_FALSE(status) << tag;
-            expect_error(status.error(), ErrorKind::InvalidInput, "unsupported edit operation: " + std::string(tag));
-            expect_error(apply_to_slide(slide(""), operation), ErrorKind::InvalidInput,
-                         "unsupported edit operation: " + std::string(tag));
-        }
-    }
-}
-
 }  // namespace
 }  // namespace varnex

@@ -10,7 +10,7 @@
 namespace varnex {
 namespace {
 
-using Spacing = ParagraphSpacingValue;
+using Spacing = SpacingSetting;
 
 std::string written(const std::function<void(xml::Writer&)>& write) {
     xml::Writer writer;
@@ -139,7 +139,7 @@ TEST(ParagraphProperties, AttributesAndSpacingChildren) {
     struct Case {
         std::optional<std::string> alignment;
         std::optional<std::uint64_t> level;
-        ParagraphSpacingPatch spacing;
+        SpacingPatch spacing;
         std::string_view expected;
     };
     const Case cases[] = {
