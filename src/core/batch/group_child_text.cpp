@@ -31,11 +31,7 @@ Result<SlideRewrite> edit_group_child_shape_text(std::string_view child_xml, con
 Result<SlideRewrite> edit_group_shape_child_text_in_slide(std::string_view slide_xml, std::uint64_t group_index,
                                                           std::uint64_t child_index, const ShapeTextEdit& edit) {
     VARNEX_TRY_ASSIGN(const SlideShapes map, read_slide_shapes(slide_xml));
-    std::optional<std::size_t> target;
-    if (const auto group = map.top_level_group(group_index)) {
-        const auto children = map.listed_children(*group);
-        if (child_index < children.size()) target = children[child_index];
-    }
+    const std::optional<std::size_t> target = map.group_child(group_index, child_index);
     if (!target) return SlideRewrite{std::string(slide_xml), 0};
     const SlideShape& child = map.shapes[*target];
     const std::size_t end = std::min(child.end, slide_xml.size());

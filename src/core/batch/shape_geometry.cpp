@@ -128,11 +128,7 @@ Result<SlideRewrite> set_shape_geometry_at_index_in_slide(std::string_view slide
 Result<SlideRewrite> set_group_shape_child_geometry_in_slide(std::string_view slide_xml, std::uint64_t group_index,
                                                              std::uint64_t child_index, const ShapeGeometry& geometry) {
     VARNEX_TRY_ASSIGN(const SlideShapes map, read_slide_shapes(slide_xml));
-    std::optional<std::size_t> target;
-    if (const auto group = map.top_level_group(group_index)) {
-        const auto children = map.listed_children(*group);
-        if (child_index < children.size()) target = children[child_index];
-    }
+    const std::optional<std::size_t> target = map.group_child(group_index, child_index);
     return place_shape(slide_xml, map, target, geometry, kGroupChildMissingTransform);
 }
 

@@ -417,9 +417,8 @@ private:
             std::optional<std::size_t> shape;
             if (target.kind == TargetKind::TopLevelShape) {
                 if (target.index < shapes_->top_level.size()) shape = shapes_->top_level[target.index];
-            } else if (const auto group = shapes_->top_level_group(target.index)) {
-                const auto children = shapes_->listed_children(*group);
-                if (target.child < children.size()) shape = children[target.child];
+            } else {
+                shape = shapes_->group_child(target.index, target.child);
             }
             if (!shape) return std::optional<Span>();
             const SlideShape& found = shapes_->shapes[*shape];

@@ -53,6 +53,14 @@ std::optional<std::size_t> SlideShapes::top_level_group(std::uint64_t group_inde
     return std::nullopt;
 }
 
+std::optional<std::size_t> SlideShapes::group_child(std::uint64_t group_index, std::uint64_t child_index) const {
+    const auto group = top_level_group(group_index);
+    if (!group) return std::nullopt;
+    const auto children = listed_children(*group);
+    if (child_index >= children.size()) return std::nullopt;
+    return children[child_index];
+}
+
 Result<SlideShapes> read_slide_shapes(std::string_view xml, ShapeScope scope) {
     SlideShapes map;
     xml::Reader reader(xml);

@@ -58,6 +58,8 @@ struct SlideShapes {
     std::vector<std::size_t> listed_children(std::size_t group) const;
     // The `group_index`-th group among the top-level shapes.
     std::optional<std::size_t> top_level_group(std::uint64_t group_index) const;
+    // The `child_index`-th listed child of that group: how group-child edits address a shape.
+    std::optional<std::size_t> group_child(std::uint64_t group_index, std::uint64_t child_index) const;
 };
 
 // What the text read is: a slide, or one shape element of a slide (which is then its one

@@ -92,41 +92,24 @@ std::pair<std::string_view, std::int64_t> spacing_value(const SpacingSetting& se
 Result<SlideRewrite> edit_in_shape(std::string_view slide_xml, std::uint64_t shape_index, std::string_view container,
                                    std::uint64_t container_index, const PropertyEdit& edit,
                                    std::string_view fallback_prefix) {
-    xml::Reader reader(slide_xml);
-    xml::Writer writer(slide_xml.size() + 256);
     std::uint64_t shapes = 0;
     std::uint64_t containers = 0;
     bool in_shape = false;
     std::size_t shape_depth = 0;  // the depth just inside the target shape
-    std::uint64_t count = 0;
-    std::optional<LeadingPropertyEditor> properties;
-    for (;;) {
-        VARNEX_TRY_ASSIGN(const xml::Event event, reader.next());
-        if (event.kind == EventKind::Eof) break;
-        if (properties) {
-            VARNEX_TRY_ASSIGN(const bool written, properties->feed(reader, writer, event));
-            if (properties->done()) properties.reset();
-            if (written) continue;
-        }
-        if (event.kind == EventKind::Start && event.local_name() == "sp" && shapes++ == shape_index) {
-            in_shape = true;
-            shape_depth = reader.depth();
-        } else if (in_shape && event.kind == EventKind::End && reader.depth() < shape_depth) {
-            in_shape = false;
-        } else if (in_shape && event.is_start_like() && event.local_name() == container &&
-                   containers++ == container_index) {
-            ++count;
-            const std::string prefix = fallback_prefix.empty() ? xml::element_prefix(event.name) : std::string(fallback_prefix);
-            if (event.kind == EventKind::Empty) {
-                VARNEX_TRY(write_container_with_new_properties(writer, event, prefix, edit));
-                continue;
+    return edit_leading_properties_in_slide(
+        slide_xml, [&](const xml::Event& event, const xml::Reader& reader) -> std::optional<ContainerEdit> {
+            if (event.kind == EventKind::Start && event.local_name() == "sp" && shapes++ == shape_index) {
+                in_shape = true;
+                shape_depth = reader.depth();
+            } else if (in_shape && event.kind == EventKind::End && reader.depth() < shape_depth) {
+                in_shape = false;
+            } else if (in_shape && event.is_start_like() && event.local_name() == container &&
+                       containers++ == container_index) {
+                return ContainerEdit{&edit, fallback_prefix.empty() ? xml::element_prefix(event.name)
+                                                                    : std::string(fallback_prefix)};
             }
-            properties.emplace(edit, reader.depth(), prefix);
-        }
-        writer.write(event);
-    }
-    VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
-    return SlideRewrite{std::move(xml), count};
+            return std::nullopt;
+        });
 }
 
 }  // namespace

@@ -277,4 +277,35 @@ Status write_container_with_new_properties(xml::Writer& writer, const xml::Event
     return {};
 }
 
+Result<SlideRewrite> edit_leading_properties_in_slide(std::string_view slide_xml, const ContainerSelector& select,
+                                                      std::size_t extra_capacity) {
+    xml::Reader reader(slide_xml);
+    xml::Writer writer(slide_xml.size() + extra_capacity);
+    std::uint64_t count = 0;
+    std::optional<LeadingPropertyEditor> properties;  // inside a container being edited
+    for (;;) {
+        VARNEX_TRY_ASSIGN(const xml::Event event, reader.next());
+        if (event.kind == EventKind::Eof) break;
+        if (properties) {
+            VARNEX_TRY_ASSIGN(const bool written, properties->feed(reader, writer, event));
+            if (properties->done()) properties.reset();
+            if (written) continue;
+        }
+        std::optional<ContainerEdit> picked = select(event, reader);
+        if (!picked) {
+            writer.write(event);
+            continue;
+        }
+        ++count;
+        if (event.kind == EventKind::Empty) {
+            VARNEX_TRY(write_container_with_new_properties(writer, event, picked->prefix, *picked->edit));
+            continue;
+        }
+        writer.write(event);
+        properties.emplace(*picked->edit, reader.depth(), std::move(picked->prefix));
+    }
+    VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
+    return SlideRewrite{std::move(xml), count};
+}
+
 }  // namespace varnex

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "package/edit_frame.hpp"
 #include "xml/xml_events.hpp"
 
 namespace varnex {
@@ -118,5 +119,20 @@ private:
 // reopened, the new element, the end tag; or the tag unchanged when the edit creates nothing.
 Status write_container_with_new_properties(xml::Writer& writer, const xml::Event& container,
                                            std::string_view prefix, const PropertyEdit& edit);
+
+// A container picked for editing: the edit of its leading property element and the prefix of
+// elements it creates.
+struct ContainerEdit {
+    const PropertyEdit* edit = nullptr;  // outlives the stream
+    std::string prefix;
+};
+// Called with every event the editors do not consume (and the reader after it): the edit of a
+// container at its start or self-closing tag, nothing elsewhere.
+using ContainerSelector = std::function<std::optional<ContainerEdit>(const xml::Event&, const xml::Reader&)>;
+
+// Streams the slide, editing the leading property element of every container the selector
+// picks; every other event is written unchanged. The count is the number of containers picked.
+Result<SlideRewrite> edit_leading_properties_in_slide(std::string_view slide_xml, const ContainerSelector& select,
+                                                      std::size_t extra_capacity = 256);
 
 }  // namespace varnex

@@ -103,37 +103,16 @@ Result<SlideRewrite> set_text_run_formatting_batch_in_slide(std::string_view sli
         if (!edits.emplace(target.run_index, character_properties_edit(target.patch, "rPr")).second)
             return invalid_input("target run has an active formatting patch");
     }
-    xml::Reader reader(slide_xml);
-    xml::Writer writer(slide_xml.size() + 64 * targets.size());
     std::uint64_t run = 0;
-    std::uint64_t count = 0;
-    std::optional<LeadingPropertyEditor> properties;  // inside a run being formatted
-    for (;;) {
-        VARNEX_TRY_ASSIGN(const xml::Event event, reader.next());
-        if (event.kind == EventKind::Eof) break;
-        if (properties) {
-            VARNEX_TRY_ASSIGN(const bool written, properties->feed(reader, writer, event));
-            if (properties->done()) properties.reset();
-            if (written) continue;
-        }
-        if (event.is_start_like() && event.local_name() == "r") {
+    return edit_leading_properties_in_slide(
+        slide_xml,
+        [&](const xml::Event& event, const xml::Reader&) -> std::optional<ContainerEdit> {
+            if (!event.is_start_like() || event.local_name() != "r") return std::nullopt;
             const auto found = edits.find(run++);
-            if (found != edits.end()) {
-                ++count;
-                const std::string prefix = xml::element_prefix(event.name);
-                if (event.kind == EventKind::Empty) {
-                    VARNEX_TRY(write_container_with_new_properties(writer, event, prefix, found->second));
-                } else {
-                    writer.write(event);
-                    properties.emplace(found->second, reader.depth(), prefix);
-                }
-                continue;
-            }
-        }
-        writer.write(event);
-    }
-    VARNEX_TRY_ASSIGN(std::string xml, writer.finish());
-    return SlideRewrite{std::move(xml), count};
+            if (found == edits.end()) return std::nullopt;
+            return ContainerEdit{&found->second, xml::element_prefix(event.name)};
+        },
+        64 * targets.size());
 }
 
 Result<SlideRewrite> set_text_run_optional_attribute_at_index_in_slide(std::string_view slide_xml,
