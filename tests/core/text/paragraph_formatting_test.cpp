@@ -5,19 +5,17 @@
 #include <string>
 
 #include "support/fragments.hpp"
+#include "support/patches.hpp"
 
 namespace varnex {
 namespace {
 
 using testing::expect_error;
+using testing::set;
 using testing::slide;
 using testing::sp;
 
-template <class T>
-PatchSetting<T> set(T value) {
-    return std::optional<T>(std::move(value));
-}
-const PatchSetting<std::string> kCleared = std::optional<std::string>();
+const PatchSetting<std::string> kCleared = testing::cleared<std::string>();
 
 std::string body(std::string_view content) { return sp("<p:txBody>" + std::string(content) + "</p:txBody>"); }
 

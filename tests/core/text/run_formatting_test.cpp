@@ -6,22 +6,16 @@
 #include <vector>
 
 #include "support/fragments.hpp"
+#include "support/patches.hpp"
 
 namespace varnex {
 namespace {
 
+using testing::cleared;
 using testing::expect_error;
+using testing::set;
 using testing::slide;
 using testing::sp;
-
-template <class T>
-PatchSetting<T> set(T value) {
-    return std::optional<T>(std::move(value));
-}
-template <class T>
-PatchSetting<T> cleared() {
-    return std::optional<T>();
-}
 
 // A shape whose paragraph holds the given runs.
 std::string runs(std::string_view content) {
