@@ -17,7 +17,7 @@ BUILD_PY := $(abspath $(BUILD))/python
 IDENTITY := import os, sys; print(os.path.realpath(sys._base_executable), sys.version.split()[0])
 
 .PHONY: deps build test check-layers test-core test-python stubtest install demo wheel check-wheel \
-        bench fuzz sanitize clean
+        bench fuzz sanitize check-libreoffice clean
 
 deps:
 	PYTHON=$(PYTHON) VENV=$(VENV) bash scripts/install-deps
@@ -40,6 +40,10 @@ test-core: build
 
 test-python: build
 	$(PYTEST_ENV) PYTHONPATH=$(BUILD_PY) $(VPY) -m pytest -q tests/python
+
+# LibreOffice as a second reader of edited decks (slow, so not part of `test`).
+check-libreoffice: build
+	VARNEX_LIBREOFFICE=1 PYTHONPATH=$(BUILD_PY) $(VPY) -m pytest -q tests/python/test_libreoffice.py
 
 # The stubs against the built module: every exported name needs a stub and every stub a
 # function, with the same parameter names, order and None defaults; [tool.mypy] in
