@@ -85,7 +85,7 @@ EditOperation operation_from(const std::uint8_t* bytes) {
     const std::uint64_t a = bytes[1] & 7, b = bytes[2] & 7;
     const ShapeGeometry geometry{-static_cast<std::int64_t>(a), 1, 2, static_cast<std::int64_t>(b)};
     const std::uint64_t c = (bytes[1] >> 3) & 3, d = (bytes[2] >> 3) & 3;  // paragraph and run or slot
-    const unsigned variant = bytes[0] / 26;  // what the table edits take from the kind byte
+    const unsigned variant = bytes[0] / 26;  // what the table and run edits take from the kind byte
     const std::uint64_t table = variant & 1, line = a & 3;
     const std::optional<bool> flag = b & 1 ? std::optional<bool>(b & 2) : std::nullopt;
     switch (bytes[0] % 26) {
@@ -125,7 +125,13 @@ EditOperation operation_from(const std::uint8_t* bytes) {
                                                                  .set_size = (b & 4) != 0, .size = 1800 * 127,
                                                                  .set_name = (b & 2) != 0, .name = "F&",
                                                                  .set_color = b > 4, .color = "a1B2c3"}};
-        case 21: return SetTextRunFontSize{.run_index = a, .size = b == 7 ? std::nullopt : std::optional<std::int64_t>(100 + 12700 * b)};
+        case 21:  // the single-property run edits
+            switch (variant % 4) {
+                case 0: return SetTextRunBold{.run_index = a, .bold = flag};
+                case 1: return SetTextRunItalic{.run_index = a, .italic = flag};
+                case 2: return SetTextRunFontName{.run_index = a, .name = b & 4 ? std::nullopt : std::optional<std::string>(b & 2 ? "" : "Serif")};
+                default: return SetTextRunFontSize{.run_index = a, .size = b == 7 ? std::nullopt : std::optional<std::int64_t>(100 + 12700 * b)};
+            }
         case 22: return SetTextRunUnderline{.run_index = a, .underline = flag};
         case 23:
             return SetParagraphProperties{.shape_index = a, .paragraph_index = b >> 1, .set_alignment = true,
